@@ -1,0 +1,12 @@
+#include "core/machine.h"
+
+Machine machine;
+uint32_t core_options = 0xFFFFFFFF;
+uint32_t pads[2];
+CartRam cart_ram;
+BankMap bank_map;
+int32_t cycles_68k_done;
+int32_t cycles_z80_done;
+int32_t skip_render;
+Cpu68kContext cpu68k_ctx;
+Z80Context z80_ctx;

@@ -1,0 +1,35 @@
+// Motorola 68000 interpreter: the context record and the run operation.
+#pragma once
+
+#include <cstdint>
+
+struct Cpu68kContext {
+    uint32_t d[8];
+    uint32_t a[8];  // a[7] is the active stack pointer
+    const uint16_t* pc;  // pc_base + 68000 program counter
+    uint8_t sr_high;
+    uint8_t x_flag;  // X in bit 1
+    uint8_t flags;   // N 8, Z 4, C 2, V 1
+    uint8_t irq_level;
+    uint32_t other_sp;
+    uint16_t* ram_base;
+    uint8_t* const* rom_base_ref;
+    uint32_t stopped;
+    int32_t cycles;
+    uintptr_t pc_base;
+    const uint16_t* (*rebase_pc)(const uint16_t* pc);
+    uint32_t (*read8)(uint32_t address);
+    uint32_t (*read16)(uint32_t address);
+    uint32_t (*read32)(uint32_t address);
+    void (*write8)(uint32_t address, uint32_t value);
+    void (*write16)(uint32_t address, uint32_t value);
+    void (*write32)(uint32_t address, uint32_t value);
+    uint32_t (*fetch8)(uint32_t address);
+    uint32_t (*fetch16)(uint32_t address);
+    uint32_t (*fetch32)(uint32_t address);
+    int32_t (*irq_ack)(int32_t level);
+    // The image length, so that a program counter past the image stays inside valid memory.
+    const uint32_t* rom_size_ref;
+};
+
+void cpu68k_execute(Cpu68kContext* ctx);

@@ -1,0 +1,23 @@
+// Sound output of a frame: the chips and the per-line stepping.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t sound_rate;
+extern int16_t* sound_buffer;
+extern int32_t samples_per_frame;
+extern int32_t lines_per_frame;
+
+int32_t sound_rerate(uint32_t options);
+void sound_line(int32_t line);
+// Adds the frame's tone-generator and FM output to sound_buffer (end of machine_frame).
+void sound_frame_end();
+
+void ym2612_write(int port, uint8_t value);
+uint8_t ym2612_read_status();
+void ym2612_post_load();
+void sn76496_write(uint8_t value);
+
+// The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
+uint8_t* ym2612_state_block();
+uint8_t* sn76496_state_block();

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first an optimised build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/scripts/setup.sh
+vexo_install_packages
+
+vexo_build build -DCMAKE_BUILD_TYPE=Release
+vexo_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
+
+status=0
+(cd build && ctest --output-on-failure -j "$(nproc)") || status=1
+# The CP/M exercisers run billions of instructions: once, in the optimised build, is enough.
+(cd build-sanitize && ctest --output-on-failure -j "$(nproc)" -LE exerciser) || status=1
+exit $status

@@ -1,0 +1,7 @@
+#pragma once
+
+// Each takes its own argument vector (argv[0] is the subcommand name) and prints its figures.
+int bench_cpu(int argc, char** argv);
+int bench_z80(int argc, char** argv);
+int bench_render(int argc, char** argv);
+int bench_sound(int argc, char** argv);

@@ -1,0 +1,27 @@
+// The VDP as the rest of the system sees it: ports, colour conversion and the two renderers.
+#pragma once
+
+#include <cstdint>
+
+void vdp_port_write(uint32_t address, uint16_t value);
+uint16_t vdp_port_read(uint32_t address);
+
+uint16_t cram_to_rgb565(uint16_t value);
+extern uint16_t (*colour_convert)(uint16_t value);
+
+// DMA source reads go through the 68000 read path; the core installs it (bus_install).
+extern uint32_t (*vdp_dma_read16)(uint32_t address);
+
+// Line renderer: render_line(y) for y = 0..223 after that line's CPU time. Each finished line
+// of 320 pixels goes to line_callback, whose result is how many following lines to skip.
+using LineCallback = int32_t (*)(int32_t line, const uint16_t* pixels);
+extern LineCallback line_callback;
+extern int32_t line_skip;
+void render_line(int32_t line);
+
+// Fast renderer: the whole picture at once into fast_frame (picture line y at row 8 + y,
+// column 8 + x).
+constexpr int fast_frame_width = 328;
+constexpr int fast_frame_rows = 240;
+extern uint16_t fast_frame[fast_frame_rows * fast_frame_width];
+void fast_render_frame();

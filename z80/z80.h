@@ -1,0 +1,43 @@
+// Zilog Z80 interpreter: context record, run operation and interrupt line.
+#pragma once
+
+#include <cstdint>
+
+struct Z80Context {
+    // Registers. PC and SP are Z80 addresses; pc_base and sp_base are the host memory that
+    // rebase_pc / rebase_sp returned for them (null: that address goes through the callbacks).
+    uint16_t pc;
+    uint16_t sp;
+    uint8_t* pc_base;
+    uint8_t* sp_base;
+    uint8_t a, f;  // F in the Z80's own bit layout (S Z Y H X P/V N C)
+    uint16_t bc, de, hl, ix, iy;
+    uint8_t i;
+    uint8_t a2, f2;
+    uint16_t bc2, de2, hl2;
+    int32_t cycles;   // cycles left in the current run
+    uint8_t irq_line; // 1 while an interrupt is requested
+    uint8_t iff;      // bit 0 IFF1, bit 1 IFF2, bit 2 HALT
+    uint8_t im;       // interrupt mode 0-2
+    uint8_t r;
+    uint32_t irq_vector;
+
+    uint8_t (*read8)(uint16_t address);
+    uint16_t (*read16)(uint16_t address);
+    void (*write8)(uint8_t value, uint16_t address);
+    void (*write16)(uint16_t value, uint16_t address);
+    uint8_t (*port_in)(uint16_t port);
+    void (*port_out)(uint16_t port, uint8_t value);
+    // Host memory holding Z80 address 0 for direct opcode fetches / stack accesses at
+    // `address`, or null when that address lies outside directly mapped RAM.
+    uint8_t* (*rebase_pc)(uint16_t address);
+    uint8_t* (*rebase_sp)(uint16_t address);
+    void (*irq_ack)();
+
+    uint16_t wz;  // internal MEMPTR, visible only through flag bits 3 and 5
+};
+
+// Runs until `cycles` T-states are used (the last instruction may overrun); returns `cycles`.
+int32_t z80_run_cycles(Z80Context* ctx, int32_t cycles);
+// Requests an interrupt with vector 0xFF.
+void z80_raise_irq(Z80Context* ctx);
