@@ -8,9 +8,7 @@ uint16_t (*colour_convert)(uint16_t) = cram_to_rgb565;
 uint32_t (*vdp_dma_read16)(uint32_t);
 LineCallback line_callback;
 int32_t line_skip;
-uint16_t fast_frame[fast_frame_rows * fast_frame_width];
 
 void vdp_port_write(uint32_t, uint16_t) {}
 uint16_t vdp_port_read(uint32_t) { return 0; }
 void render_line(int32_t) {}
-void fast_render_frame() {}
