@@ -1,1 +1,127 @@
+// Machine lifecycle: initialise, insert a cartridge, reset with the region decision and the
+// cartridge RAM detection.
 #include "core/machine.h"
+
+#include <cstdlib>
+
+#include "core/bus.h"
+#include "core/z80_side.h"
+#include "sound/sound.h"
+
+int machine_init() {
+    std::memset(&machine, 0, sizeof machine);
+    pads[0] = pads[1] = 0;
+    std::memset(&cpu68k_ctx, 0, sizeof cpu68k_ctx);
+    z80_init();
+    bus_install();
+    std::free(cart_ram.data);  // a second init without machine_exit must not leak
+    cart_ram.data = nullptr;
+    cart_ram.detect_pending = 1;
+    return 0;
+}
+
+int cartridge_insert(uint8_t* image, uint32_t size) {
+    machine.rom = image;
+    machine.romsize = image ? size : 0;
+    machine_reset(1);
+    return 0;
+}
+
+int machine_exit() {
+    std::free(cart_ram.data);
+    cart_ram.data = nullptr;
+    return 0;
+}
+
+int screen_cells() { return (machine.video.reg[12] & 1) ? 40 : 32; }
+
+// Region mask bits: 1 Japan (NTSC), 2 Japan PAL, 4 USA, 8 Europe.
+static unsigned region_mask(uint32_t field) {
+    unsigned mask = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned c = (field >> shift) & 0xFF;
+        if (c <= 0x20) continue;
+        if (c == 'J') mask |= 1;
+        else if (c == 'U') mask |= 4;
+        else if (c == 'E') mask |= 8;
+        else if (c >= '0' && c <= '9') mask |= c - '0';
+        else if (c >= 'A' && c <= 'F') mask |= c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') mask |= c - 'a' + 10;
+    }
+    return mask;
+}
+
+static void choose_region() {
+    unsigned mask = region_mask(bus_read32(0x1F0));
+    uint8_t version = 0x80;
+    uint8_t pal = 0;
+    if (mask & 8) version = 0xC0, pal = 1;
+    else if (mask & 4) version = 0x80;
+    else if (mask & 2) version = 0x40, pal = 1;
+    else if (mask & 1) version = 0x00;
+    machine.misc.hw_version = version | 0x20;
+    machine.misc.pal = pal;
+    machine.video.status = (machine.video.status & ~1u) | pal;
+}
+
+// The header's declaration is read through the 68000 read path, so a cartridge too short to
+// hold it reads zeros there instead of bytes past its image.
+static int detect_cart_ram() {
+    uint32_t start = 0x200000, end = 0x203FFF;
+    if (bus_read8(0x1B0) == 'R' && bus_read8(0x1B1) == 'A' && (bus_read8(0x1B2) & 0x40)) {
+        uint32_t s = bus_read32(0x1B4) & 0x00FFFF00;
+        uint32_t e = bus_read32(0x1B8);
+        int32_t size = int32_t(e - s + 1);
+        if (size >= 1 && size < 0x40000) start = s, end = e;
+    }
+    cart_ram.start = start;
+    cart_ram.end = end;
+    std::free(cart_ram.data);
+    cart_ram.data = static_cast<uint8_t*>(std::calloc(end - start + 1, 1));
+    if (!cart_ram.data) return 1;
+    cart_ram.detect_pending = 0;
+    return 0;
+}
+
+int machine_reset(int hard) {
+    if (machine.romsize == 0) return 1;
+    cpu68k_reset();
+    z80_reset();
+    std::memset(&machine.video, 0, sizeof machine.video);
+    std::memset(machine.vram, 0, sizeof machine.vram);
+    std::memset(&machine.misc, 0, sizeof machine.misc);
+    if (hard) std::memset(&machine, 0, offsetof(Machine, rom));
+    choose_region();
+    sound_rerate(core_options);
+    if (cart_ram.detect_pending && detect_cart_ram()) return 1;
+    // Nothing of the image lies under the window, so it is readable from the start.
+    if (machine.romsize <= cart_ram.start) machine.misc.sram_reg = 1;
+    return 0;
+}
+
+int cpu68k_reset() {
+    if (!machine.rom) return 1;
+    Cpu68kContext& c = cpu68k_ctx;
+    for (int i = 0; i < 5; ++i) c.d[i] = 0;
+    c.stopped = 0;
+    c.sr_high = 0x27;
+    c.a[7] = c.read32(0);
+    c.pc_base = 0;
+    c.pc = c.rebase_pc(reinterpret_cast<const uint16_t*>(uintptr_t(c.read32(4))));
+    return 0;
+}
+
+void cpu68k_set_irq(int level) { cpu68k_ctx.irq_level = uint8_t(level); }
+
+int32_t cpu68k_run(int32_t cycles) {
+    cpu68k_ctx.cycles = cycles;
+    cpu68k_execute(&cpu68k_ctx);
+    return cycles - cpu68k_ctx.cycles;
+}
+
+void cpu68k_snapshot(uint8_t* buffer) {
+    std::memcpy(buffer, cpu68k_ctx.d, 32);
+    std::memcpy(buffer + 32, cpu68k_ctx.a, 32);
+    uint32_t pc = uint32_t(uintptr_t(cpu68k_ctx.pc) - cpu68k_ctx.pc_base);
+    std::memcpy(buffer + 64, &pc, 4);
+}

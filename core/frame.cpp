@@ -1,0 +1,167 @@
+// The frame scheduler: interleaves the 68000, the Z80, the sound stepping and the renderer
+// scanline by scanline (accurate loop), or in large slices with one picture at the end (fast loop).
+#include "core/machine.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+namespace {
+
+struct FrameTiming {
+    int lines;
+    int32_t cpu_line, z80_line;
+    int vblank_lines;
+};
+constexpr FrameTiming ntsc{262, 488, 228, 38};
+constexpr FrameTiming pal{312, 487, 227, 88};
+constexpr int visible_lines = 224;
+constexpr int fast_blocks = 16;
+constexpr int fast_block_lines = 14;
+
+const FrameTiming& timing() { return machine.misc.pal ? pal : ntsc; }
+
+bool z80_running() { return (core_options & OPT_Z80) && machine.misc.z80_run; }
+
+void frame_start_status() {
+    VideoState& v = machine.video;
+    if (v.reg[1] & 0x40) v.status &= ~0x88u;
+    if (v.reg[12] & 0x02) v.status ^= 0x10;
+    if (!(v.reg[1] & 0x20)) v.status |= 0x80;
+    cpu68k_set_irq(0);
+}
+
+// A pad whose data port has not been written for 26 lines falls back to its first phase.
+void six_button_timeout() {
+    for (int p = 0; p < 2; ++p) {
+        uint8_t t = machine.misc.pad_timeout[p];
+        machine.misc.pad_timeout[p] = uint8_t(t + 1);
+        if (t > 25) machine.misc.pad_th_phase[p] = 0;
+    }
+}
+
+int32_t run_z80_to(int32_t target) {
+    return z80_run_cycles(&z80_ctx, target - cycles_z80_done);
+}
+
+}  // namespace
+
+int frame_accurate() {
+    const FrameTiming& t = timing();
+    VideoState& v = machine.video;
+    cycles_68k_done = cycles_z80_done = 0;
+    int32_t cpu_target = 0, z80_target = 0;
+    int hint_counter = 0;
+    v.status |= 0x08;
+    for (int y = 0; y < t.lines; ++y) {
+        if (core_options & OPT_SIX_BUTTON) six_button_timeout();
+        if (y == 0) {
+            hint_counter = v.reg[10];
+            frame_start_status();
+        }
+        cpu_target += t.cpu_line;
+        if (y <= visible_lines) {
+            if (hint_counter < 0) {
+                hint_counter = v.reg[10];
+                if (v.reg[0] & 0x10) cpu68k_set_irq(4);
+            }
+            if (y == visible_lines) {
+                v.status |= 0x88;
+                if (v.reg[1] & 0x20) cpu68k_set_irq(6);
+                if (z80_running()) z80_raise_irq(&z80_ctx);
+            } else {
+                machine.misc.scanline = int16_t(y);
+            }
+        }
+        cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
+        z80_target += t.z80_line;
+        if (z80_running()) cycles_z80_done += run_z80_to(z80_target);
+        else cycles_z80_done = z80_target;
+        if (core_options & OPT_YM2612) sound_line(y);
+        if (y < visible_lines && !skip_render) render_line(y);
+        --hint_counter;
+    }
+    return 0;
+}
+
+int frame_fast() {
+    const FrameTiming& t = timing();
+    VideoState& v = machine.video;
+    const int32_t cpu_vblank = t.vblank_lines * t.cpu_line;
+    const int32_t z80_vblank = t.vblank_lines * t.z80_line;
+    const int32_t cpu_block = fast_block_lines * t.cpu_line;
+    const int32_t z80_block = fast_block_lines * t.z80_line;
+    const bool fm = core_options & OPT_YM2612;
+    cycles_68k_done = cycles_z80_done = 0;
+    int32_t z80_target = 0;
+    int s = 0, e = t.vblank_lines;
+    machine.misc.scanline = -100;
+
+    // Z80 time, with the per-line sound stepping while FM is emulated, up to sound line `end`.
+    auto z80_lines_to = [&](int end) {
+        while (s < end) {
+            z80_target += t.z80_line;
+            cycles_z80_done += run_z80_to(z80_target);
+            sound_line(s++);
+        }
+    };
+
+    if (v.reg[1] & 0x20) cpu68k_set_irq(6);
+    v.status |= 0x88;
+    cycles_68k_done = cpu68k_run(cpu_vblank);
+    if (z80_running()) {
+        z80_raise_irq(&z80_ctx);
+        if (fm) {
+            z80_lines_to(e);
+        } else {
+            z80_run_cycles(&z80_ctx, z80_vblank);
+            z80_target = cycles_z80_done = z80_vblank;
+        }
+    } else {
+        z80_target = cycles_z80_done = z80_vblank;
+    }
+    machine.misc.pad_th_phase[0] = machine.misc.pad_th_phase[1] = 0;
+    frame_start_status();
+
+    int32_t cpu_target = cpu_vblank + cpu_block;
+    int blocks = fast_blocks;
+    while (blocks > 0) {
+        // A 68000 that comes back to the same registers after two instructions only waits for
+        // the next interrupt: stop emulating it for the rest of the frame.
+        uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
+        cpu68k_snapshot(before);
+        cpu68k_run(0);
+        cpu68k_run(0);
+        cpu68k_snapshot(after);
+        if (std::memcmp(before, after, sizeof before) == 0) break;
+        cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
+        if (z80_running()) {
+            if (fm) {
+                e += fast_block_lines;
+                z80_lines_to(e);
+            } else {
+                z80_target += z80_block;
+                cycles_z80_done += run_z80_to(z80_target);
+            }
+        } else {
+            z80_target = cycles_z80_done = z80_vblank;
+        }
+        cpu_target += cpu_block;
+        --blocks;
+    }
+    if (blocks == 0) {
+        cycles_68k_done += cpu68k_run(cpu_target + cpu_block - cycles_68k_done);
+        if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
+    } else if (fm && (core_options & OPT_Z80) && machine.misc.z80_run) {
+        z80_lines_to(e + fast_block_lines * blocks);
+    }
+    if (!skip_render) fast_render_frame();
+    return 0;
+}
+
+int machine_frame() {
+    const bool stereo = core_options & OPT_STEREO;
+    if (sound_buffer) std::memset(sound_buffer, 0, size_t(samples_per_frame) * (stereo ? 4 : 2));
+    if (core_options & OPT_FAST) frame_fast();
+    else frame_accurate();
+    if (sound_buffer) sound_frame_end();
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The Z80's memory map: its own 8 KB, the YM2612, the bank register, the tone generator and a
+// 32 KB window into the 68000's address space.
+#include "core/z80_side.h"
+
+#include "core/bus.h"
+#include "core/machine.h"
+#include "sound/sound.h"
+
+uint8_t z80_read8(uint16_t address) {
+    if (address < 0x2000) return machine.zram[address];
+    if (address >= 0x8000) return uint8_t(bus_read8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF)));
+    if (address >= 0x4000 && address < 0x6000) return (core_options & OPT_YM2612) ? ym2612_read_status() : 0;
+    return 0;
+}
+
+void z80_write8(uint8_t value, uint16_t address) {
+    if (address >= 0x4000 && address < 0x6000) {
+        if (core_options & OPT_YM2612) ym2612_write(address & 3, value);
+        return;
+    }
+    if ((address & 0xFFF9) == 0x7F11) {
+        if (core_options & OPT_SN76496) sn76496_write(value);
+        return;
+    }
+    if (address >= 0x6000 && address < 0x6100) {
+        machine.misc.z80_bank = uint16_t(((machine.misc.z80_bank >> 1) | (value << 8)) & 0x1FF);
+        return;
+    }
+    if (address >= 0x8000) {
+        bus_write8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF), value);
+        return;
+    }
+    if (address < 0x2000) machine.zram[address] = value;
+}
+
+static uint16_t z80_read16(uint16_t address) {
+    return uint16_t(z80_read8(address) | (z80_read8(uint16_t(address + 1)) << 8));
+}
+static void z80_write16(uint16_t value, uint16_t address) {
+    z80_write8(uint8_t(value), address);
+    z80_write8(uint8_t(value >> 8), uint16_t(address + 1));
+}
+static uint8_t z80_port_in(uint16_t) { return 0xFF; }
+static void z80_port_out(uint16_t, uint8_t) {}
+// Only Z80 RAM is fetched from and stacked on directly; anything else goes through the map.
+static uint8_t* z80_direct(uint16_t address) { return address < 0x2000 ? machine.zram : nullptr; }
+static void z80_irq_ack() { z80_ctx.irq_line = 0; }
+
+void z80_init() {
+    std::memset(&z80_ctx, 0, sizeof z80_ctx);
+    Z80Context& z = z80_ctx;
+    z.read8 = z80_read8;
+    z.read16 = z80_read16;
+    z.write8 = z80_write8;
+    z.write16 = z80_write16;
+    z.port_in = z80_port_in;
+    z.port_out = z80_port_out;
+    z.rebase_pc = z80_direct;
+    z.rebase_sp = z80_direct;
+    z.irq_ack = z80_irq_ack;
+}
+
+// The interrupt line, IFF1/IFF2, HALT and R survive this reset; only the mode returns to 0.
+void z80_reset() {
+    Z80Context& z = z80_ctx;
+    constexpr uint8_t zero_flag = 0x40;
+    z.a = z.a2 = 0;
+    z.f = z.f2 = zero_flag;
+    z.bc = z.de = z.hl = 0;
+    z.bc2 = z.de2 = z.hl2 = 0;
+    z.ix = z.iy = 0xFFFF;
+    z.i = 0;
+    z.cycles = 0;
+    z.im = 0;
+    z.pc = 0;
+    z.pc_base = z.rebase_pc(0);
+    z.sp = 0x2000;
+    z.sp_base = z.rebase_sp(0x2000);
+    machine.misc.z80_read_repeat = 0;
+}
