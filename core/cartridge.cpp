@@ -1,0 +1,152 @@
+// Cartridge image loading: plain or zipped dumps, linear or in the copier's interleaved layout,
+// turned into the core's byte order.
+#include <minizip/unzip.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/machine.h"
+
+namespace {
+
+constexpr uint32_t block_size = 0x80000;  // one bank of the mapper
+constexpr uint32_t mapper_threshold = 0x400000;
+constexpr uint32_t copier_header = 512;
+constexpr uint32_t copier_block = 16384;
+// The bank table has 16 entries of 512 KB, so 8 MB is the largest image the mapper can
+// describe; larger files are refused rather than half mapped. The reader stops at the largest
+// file that can still become such an image (an interleaved 8 MB dump), so that a huge or
+// lying file never makes us allocate more than that.
+constexpr uint32_t max_image = 16 * block_size;
+constexpr uint32_t max_file = max_image + copier_header;
+
+uint32_t round4(uint32_t n) { return (n + 3) & ~3u; }
+
+uint8_t* read_zip(const char* path, uint32_t* length) {
+    unzFile zip = unzOpen(path);
+    if (!zip) return nullptr;
+    unz_file_info info;
+    if (unzGoToFirstFile(zip) != UNZ_OK ||
+        unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > max_file || unzOpenCurrentFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        return nullptr;
+    }
+    uint32_t size = uint32_t(info.uncompressed_size);
+    uint8_t* buffer = static_cast<uint8_t*>(std::calloc(round4(size) + 4, 1));
+    bool ok = buffer && unzReadCurrentFile(zip, buffer, size) == int(size);
+    // Closing the member is what reports a CRC mismatch, so its result matters.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+    if (unzClose(zip) != UNZ_OK) ok = false;
+    if (!ok) {
+        std::free(buffer);
+        return nullptr;
+    }
+    *length = round4(size);
+    return buffer;
+}
+
+uint8_t* read_plain(const char* path, uint32_t* length) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    long end = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+    if (end < 0 || uint64_t(end) > max_file || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return nullptr;
+    }
+    uint32_t rounded = round4(uint32_t(end));
+    uint8_t* buffer = static_cast<uint8_t*>(std::calloc(rounded + 4, 1));
+    if (!buffer) {
+        std::fclose(f);
+        return nullptr;
+    }
+    *length = uint32_t(std::fread(buffer, 1, rounded, f));
+    std::fclose(f);
+    return buffer;
+}
+
+// Each 16 KB block holds the odd-addressed bytes in its first half and the even ones in its
+// second; writing block k 512 bytes lower than it was read squeezes the header out.
+void deinterleave(uint8_t* image, uint32_t length) {
+    uint8_t* work = static_cast<uint8_t*>(std::calloc(copier_block, 1));
+    if (!work) return;
+    for (uint32_t k = 0; copier_header + (k + 1) * copier_block <= length; ++k) {
+        const uint8_t* source = image + copier_header + k * copier_block;
+        for (uint32_t i = 0; i < copier_block / 2; ++i) {
+            work[2 * i] = source[i];
+            work[2 * i + 1] = source[copier_block / 2 + i];
+        }
+        std::memcpy(image + k * copier_block, work, copier_block);
+    }
+    // The squeeze leaves the old tail of the last block behind the image; clear it so that
+    // reads just past the end see zeros, as after a linear image.
+    std::memset(image + length - copier_header, 0, copier_header);
+    std::free(work);
+}
+
+void swap_bytes(uint8_t* image, uint32_t length) {
+    for (uint32_t i = 0; i + 2 <= length; i += 2) {
+        uint8_t t = image[i];
+        image[i] = image[i + 1];
+        image[i + 1] = t;
+    }
+}
+
+}  // namespace
+
+int image_is_zip(const char* path) {
+    if (!path) return 0;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    char magic[2];
+    size_t n = std::fread(magic, 1, 2, f);
+    std::fclose(f);
+    return n == 2 && magic[0] == 'P' && magic[1] == 'K';
+}
+
+uint8_t* image_read_file(const char* path, uint32_t* length) {
+    if (!path) return nullptr;
+    uint32_t n = 0;
+    uint8_t* buffer = image_is_zip(path) ? read_zip(path, &n) : read_plain(path, &n);
+    if (buffer && length) *length = n;
+    return buffer;
+}
+
+int cartridge_load(const char* path, uint8_t** image_out, uint32_t* length_out) {
+    if (!path) return 1;
+    uint32_t length = 0;
+    uint8_t* image = image_read_file(path, &length);
+    // An empty file is no cartridge: refusing it lets the user see the failure instead of a
+    // machine that never starts.
+    if (image && length == 0) {
+        std::free(image);
+        image = nullptr;
+    }
+    if (!image) return 2;
+    if (length % copier_block == copier_header) {
+        deinterleave(image, length);
+        length -= copier_header;
+    } else {
+        swap_bytes(image, length);
+    }
+    if (length > max_image) {
+        std::free(image);
+        return 2;
+    }
+    if (length_out) *length_out = length;
+    // Without somewhere to hand the image to, nobody could ever free it.
+    if (image_out) *image_out = image;
+    else std::free(image);
+
+    BankMap& b = bank_map;
+    std::free(b.swap_buffer);  // left by a previous cartridge that nobody freed
+    b.swap_buffer = nullptr;
+    b.blocks = length / block_size;
+    for (uint32_t i = 0; i < 16; ++i) b.block_of[i] = uint8_t(i);
+    if (length > mapper_threshold) {
+        b.swap_buffer = static_cast<uint8_t*>(std::malloc(block_size));
+        if (!b.swap_buffer) return 3;
+    }
+    return 0;
+}
