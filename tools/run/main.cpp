@@ -1,1 +1,209 @@
-int main() { return 0; }
+// vexo-run: runs a cartridge headless, frame by frame, and writes what it saw and heard.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "sound/sound.h"
+#include "tools/common/png_write.h"
+#include "tools/common/runner.h"
+#include "tools/common/wav_write.h"
+
+namespace {
+
+struct Options {
+    const char* rom = nullptr;
+    long frames = 600;
+    const char* screenshot = nullptr;
+    long every = 0;
+    const char* every_dir = nullptr;
+    const char* input = nullptr;
+    const char* wav = nullptr;
+    bool hash = false;
+    bool bench = false;
+    bool quiet = false;
+    RunnerConfig config;
+};
+
+struct InputStep {
+    long frame;
+    uint32_t buttons;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "vexo-run: %s\n", message.c_str());
+    std::exit(1);
+}
+
+const char usage[] =
+    "usage: vexo-run [options] ROM\n"
+    "  --frames N          frames to run (default 600)\n"
+    "  --screenshot F.png  picture of the last frame\n"
+    "  --every K DIR       a picture every K frames into DIR\n"
+    "  --input FILE        joypad script: lines 'FRAME BUTTONS' (e.g. '120 right+a', '200 none')\n"
+    "  --wav F.wav         all frames' sound as 16-bit PCM\n"
+    "  --rate HZ           sample rate (default 44100)\n"
+    "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
+    "  --hash              print a hash of the final picture\n"
+    "  --bench             no pictures; print the frames per second\n"
+    "  --quiet             no cartridge facts\n";
+
+long parse_number(const char* text, const char* option) {
+    char* end = nullptr;
+    long v = text ? std::strtol(text, &end, 10) : 0;
+    if (!text || *end || v < 0) fail(std::string("bad value for ") + option);
+    return v;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) fail("missing value for " + a);
+            return argv[++i];
+        };
+        if (a == "--frames") o.frames = parse_number(value(), "--frames");
+        else if (a == "--screenshot") o.screenshot = value();
+        else if (a == "--every") {
+            o.every = parse_number(value(), "--every");
+            o.every_dir = value();
+            if (o.every == 0) fail("--every needs a count above 0");
+        } else if (a == "--input") o.input = value();
+        else if (a == "--wav") o.wav = value();
+        else if (a == "--rate") {
+            long rate = parse_number(value(), "--rate");
+            if (rate < 8000 || rate > 96000) fail("--rate must lie between 8000 and 96000");
+            o.config.rate = int32_t(rate);
+        } else if (a == "--mono") o.config.options &= ~OPT_STEREO;
+        else if (a == "--no-sound") {
+            o.config.options &= ~(OPT_YM2612 | OPT_SN76496);
+            o.config.sound = false;
+        } else if (a == "--fast") o.config.options |= OPT_FAST;
+        else if (a == "--three-button") o.config.options &= ~OPT_SIX_BUTTON;
+        else if (a == "--no-z80") o.config.options &= ~OPT_Z80;
+        else if (a == "--no-shadow") o.config.options &= ~OPT_SHADOW;
+        else if (a == "--hash") o.hash = true;
+        else if (a == "--bench") o.bench = true;
+        else if (a == "--quiet") o.quiet = true;
+        else if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        } else if (!a.empty() && a[0] == '-') fail("unknown option " + a + " (see --help)");
+        else if (o.rom) fail("more than one cartridge given");
+        else o.rom = argv[i];
+    }
+    if (!o.rom) fail("no cartridge given (see --help)");
+    if (o.wav && !o.config.sound) fail("--wav and --no-sound exclude each other");
+    return o;
+}
+
+uint32_t button_bit(const std::string& name) {
+    static const char* const names[] = {"up", "down", "left", "right", "b", "c",
+                                        "a", "start", "z", "y", "x", "mode"};
+    for (unsigned i = 0; i < 12; ++i)
+        if (name == names[i]) return 1u << i;
+    return 0;
+}
+
+std::vector<InputStep> read_input(const char* path) {
+    std::ifstream in(path);
+    if (!in) fail(std::string("cannot read input script '") + path + "'");
+    std::vector<InputStep> steps;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::string frame, buttons;
+        if (!(fields >> frame)) continue;
+        fields >> buttons;
+        char* end = nullptr;
+        long f = std::strtol(frame.c_str(), &end, 10);
+        if (*end || f < 0) fail(std::string(path) + ":" + std::to_string(number) + ": bad frame number");
+        uint32_t mask = 0;
+        std::string name;
+        for (char c : buttons + "+") {
+            if (c == '+' || c == ',') {
+                if (!name.empty() && name != "none" && name != "-") {
+                    uint32_t bit = button_bit(name);
+                    if (!bit) fail(std::string(path) + ":" + std::to_string(number) + ": unknown button '" + name + "'");
+                    mask |= bit;
+                }
+                name.clear();
+            } else {
+                name += char(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        steps.push_back({f, mask});
+    }
+    return steps;
+}
+
+uint64_t picture_hash() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int y = 0; y < 224; ++y) {
+        const uint16_t* line = runner_picture_line(y);
+        for (int x = 0; x < runner_width(); ++x) {
+            h = (h ^ (line[x] & 0xFF)) * 0x100000001b3ull;
+            h = (h ^ (line[x] >> 8)) * 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+void write_picture(const std::string& path) {
+    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), 224, 320))
+        fail("cannot write picture '" + path + "'");
+}
+
+void print_facts(const char* rom) {
+    uint32_t start = cart_ram.start, end = cart_ram.end;
+    std::printf("%s: %u bytes, %s (version 0x%02X), cartridge RAM 0x%06X-0x%06X, reset vector 0x%06X\n", rom,
+                machine.romsize, machine.misc.pal ? "PAL 50 Hz" : "NTSC 60 Hz", machine.misc.hw_version,
+                start, end, bus_read32(4) & 0xFFFFFF);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = parse(argc, argv);
+    std::vector<InputStep> steps;
+    if (o.input) steps = read_input(o.input);
+
+    std::string error;
+    if (runner_start(o.rom, o.config, &error)) fail(error);
+    if (!o.quiet) print_facts(o.rom);
+
+    WavWriter wav;
+    const bool stereo = o.config.options & OPT_STEREO;
+    if (o.wav && wav.open(o.wav, o.config.rate, stereo ? 2 : 1)) fail(std::string("cannot write '") + o.wav + "'");
+
+    size_t next_step = 0;
+    uint32_t buttons = 0;
+    auto begin = std::chrono::steady_clock::now();
+    for (long f = 0; f < o.frames; ++f) {
+        while (next_step < steps.size() && steps[next_step].frame <= f) buttons = steps[next_step++].buttons;
+        bool last = f + 1 == o.frames;
+        bool picture = o.bench || last || (o.every && (f + 1) % o.every == 0);
+        runner_frame(buttons, picture);
+        if (o.wav) wav.append(runner_samples(), runner_sample_frames());
+        if (!o.bench && o.every && (f + 1) % o.every == 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame%06ld.png", f + 1);
+            write_picture(std::string(o.every_dir) + name);
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+
+    if (o.wav && wav.close()) fail(std::string("cannot write '") + o.wav + "'");
+    if (o.bench) std::printf("fps: %.1f\n", seconds > 0 ? double(o.frames) / seconds : 0.0);
+    if (o.screenshot && o.frames > 0) write_picture(o.screenshot);
+    if (o.hash) std::printf("hash: %016llx\n", static_cast<unsigned long long>(picture_hash()));
+    runner_stop();
+    return 0;
+}
