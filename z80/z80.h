@@ -5,7 +5,9 @@
 
 struct Z80Context {
     // Registers. PC and SP are Z80 addresses; pc_base and sp_base are the host memory that
-    // rebase_pc / rebase_sp returned for them (null: that address goes through the callbacks).
+    // rebase_pc / rebase_sp returned for their 8 KB page (null: that page goes through the
+    // callbacks). The core asks again at the start of every run, so callers may set pc and sp
+    // without the bases.
     uint16_t pc;
     uint16_t sp;
     uint8_t* pc_base;
@@ -28,16 +30,27 @@ struct Z80Context {
     void (*write16)(uint16_t value, uint16_t address);
     uint8_t (*port_in)(uint16_t port);
     void (*port_out)(uint16_t port, uint8_t value);
-    // Host memory holding Z80 address 0 for direct opcode fetches / stack accesses at
-    // `address`, or null when that address lies outside directly mapped RAM.
+    // Host memory holding Z80 address 0 for direct opcode fetches / stack accesses in the 8 KB
+    // page holding `address` ((address AND 0xE000) to its last byte), or null when that page is
+    // not directly mapped RAM. The core indexes the result only inside that page and asks again
+    // whenever PC or SP enters another page, so a program running off the end of Z80 RAM or a
+    // stack at 0x0000 / 0xFFFF reaches the read8/write8 memory map, never outside the buffer.
     uint8_t* (*rebase_pc)(uint16_t address);
     uint8_t* (*rebase_sp)(uint16_t address);
     void (*irq_ack)();
 
     uint16_t wz;  // internal MEMPTR, visible only through flag bits 3 and 5
+
+    // Core-internal run state; zero is a valid start.
+    uint16_t pc_page, sp_page;  // the page (address AND 0xE000) that pc_base / sp_base serve
+    uint8_t r7;                 // bit 7 of R during a run (the refresh counter keeps it)
+    uint8_t ei_delay;           // 1: the instruction after EI runs; 2: a slice ended after EI
+    int32_t ei_left;            // the slice's real remaining cycles while ei_delay is 1
 };
 
 // Runs until `cycles` T-states are used (the last instruction may overrun); returns `cycles`.
+// An overrun is carried: `cycles` left negative by one run is charged to the next, so the Z80
+// keeps its exact long-run speed. HALT ends the run at once.
 int32_t z80_run_cycles(Z80Context* ctx, int32_t cycles);
 // Requests an interrupt with vector 0xFF.
 void z80_raise_irq(Z80Context* ctx);

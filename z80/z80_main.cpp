@@ -1,0 +1,327 @@
+// Unprefixed and DD/FD-prefixed opcodes. Each opcode is one instantiation of `op`, decoded at
+// compile time from its fields x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3); X selects the
+// HL, IX or IY form.
+#include <utility>
+
+#include "z80/z80_cpu.h"
+
+namespace z80 {
+namespace {
+
+// T-states of the unprefixed opcodes, not-taken case for conditional ones; 0 for the prefixes,
+// whose handlers charge the whole instruction.
+constexpr std::array<uint8_t, 256> main_cycles = {
+    // 0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+       4, 10,  7,  6,  4,  4,  7,  4,  4, 11,  7,  6,  4,  4,  7,  4,  // 0x
+       8, 10,  7,  6,  4,  4,  7,  4, 12, 11,  7,  6,  4,  4,  7,  4,  // 1x
+       7, 10, 16,  6,  4,  4,  7,  4,  7, 11, 16,  6,  4,  4,  7,  4,  // 2x
+       7, 10, 13,  6, 11, 11, 10,  4,  7, 11, 13,  6,  4,  4,  7,  4,  // 3x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 4x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 5x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 6x
+       7,  7,  7,  7,  7,  7,  4,  7,  4,  4,  4,  4,  4,  4,  7,  4,  // 7x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 8x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // 9x
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Ax
+       4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,  // Bx
+       5, 10, 10, 10, 10, 11,  7, 11,  5, 10, 10,  0, 10, 17,  7, 11,  // Cx
+       5, 10, 10, 11, 10, 11,  7, 11,  5,  4, 10, 11, 10,  0,  7, 11,  // Dx
+       5, 10, 10, 19, 10, 11,  7, 11,  5,  4, 10,  4, 10,  0,  7, 11,  // Ex
+       5, 10, 10,  4, 10, 11,  7, 11,  5,  6, 10,  4, 10,  0,  7, 11,  // Fx
+};
+constexpr int jr_taken = 5, djnz_taken = 5, ret_taken = 6, call_taken = 7;
+
+constexpr bool uses_memory_operand(int op) {
+    int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    if (op == 0x76) return false;
+    if (x == 1) return y == 6 || z == 6;
+    if (x == 2) return z == 6;
+    return x == 0 && y == 6 && (z == 4 || z == 5 || z == 6);
+}
+
+// DD/FD forms, prefix included: the (IX+d) operand costs its displacement fetch and the address
+// addition; every other form is the prefix's 4 T-states on top of the plain instruction.
+constexpr std::array<uint8_t, 256> make_index_cycles() {
+    std::array<uint8_t, 256> t{};
+    for (int op = 0; op < 256; ++op) {
+        if (op == 0x34 || op == 0x35) t[op] = 23;
+        else if (uses_memory_operand(op)) t[op] = 19;
+        else if (op == 0xCB) t[op] = 0;
+        else if (op == 0xDD || op == 0xED || op == 0xFD) t[op] = 4;
+        else t[op] = uint8_t(4 + main_cycles[op]);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> index_cycles = make_index_cycles();
+
+// The memory operand (HL), or (IX+d) / (IY+d) with its displacement fetched here.
+template <int X> inline uint16_t operand_address(Z& c) {
+    if constexpr (X == 0) {
+        return c.hl;
+    } else {
+        uint16_t a = uint16_t(index_reg<X>(c) + int8_t(fetch(c)));
+        c.wz = a;
+        return a;
+    }
+}
+
+inline void add16(Z& c, uint16_t& d, uint16_t v) {
+    uint32_t r = uint32_t(d) + v;
+    c.wz = uint16_t(d + 1);
+    c.f = uint8_t((c.f & (SF | ZF | PF)) | ((r >> 16) & CF) | ((r >> 8) & (YF | XF)) |
+                  (((d ^ v ^ r) >> 8) & HF));
+    d = uint16_t(r);
+}
+
+inline void daa(Z& c) {
+    uint8_t a = c.a, diff = 0, carry = c.f & CF, half;
+    if ((c.f & HF) || (a & 0x0F) > 9) diff = 0x06;
+    if (carry || a > 0x99) {
+        diff |= 0x60;
+        carry = CF;
+    }
+    if (c.f & NF) {
+        half = ((c.f & HF) && (a & 0x0F) < 6) ? HF : 0;
+        c.a = uint8_t(a - diff);
+    } else {
+        half = (a & 0x0F) > 9 ? HF : 0;
+        c.a = uint8_t(a + diff);
+    }
+    c.f = uint8_t(flag.szp[c.a] | (c.f & NF) | carry | half);
+}
+
+inline void jump_relative(Z& c, int8_t d, int extra) {
+    c.pc = uint16_t(c.pc + d);
+    c.wz = c.pc;
+    c.cycles -= extra;
+}
+
+template <int X> void op_prefix(Z& c);
+
+template <int X, int OP> void op(Z& c) {
+    constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
+    constexpr uint8_t szp_keep = SF | ZF | PF;
+    if constexpr (x == 0) {
+        if constexpr (z == 0) {
+            if constexpr (y == 0) {
+            } else if constexpr (y == 1) {
+                std::swap(c.a, c.a2);
+                std::swap(c.f, c.f2);
+            } else if constexpr (y == 2) {
+                int8_t d = int8_t(fetch(c));
+                if (--hi(c.bc) != 0) jump_relative(c, d, djnz_taken);
+            } else if constexpr (y == 3) {
+                jump_relative(c, int8_t(fetch(c)), 0);
+            } else {
+                int8_t d = int8_t(fetch(c));
+                if (condition<y - 4>(c)) jump_relative(c, d, jr_taken);
+            }
+        } else if constexpr (z == 1) {
+            if constexpr (q == 0) pair<X, p>(c) = fetch16(c);
+            else add16(c, index_reg<X>(c), pair<X, p>(c));
+        } else if constexpr (z == 2) {
+            if constexpr (p < 2) {
+                uint16_t a = p ? c.de : c.bc;
+                if constexpr (q == 0) {
+                    c.write8(c.a, a);
+                    c.wz = uint16_t(((a + 1) & 0xFF) | (c.a << 8));
+                } else {
+                    c.a = c.read8(a);
+                    c.wz = uint16_t(a + 1);
+                }
+            } else if constexpr (p == 2) {
+                uint16_t nn = fetch16(c);
+                if constexpr (q == 0) c.write16(index_reg<X>(c), nn);
+                else index_reg<X>(c) = c.read16(nn);
+                c.wz = uint16_t(nn + 1);
+            } else {
+                uint16_t nn = fetch16(c);
+                if constexpr (q == 0) {
+                    c.write8(c.a, nn);
+                    c.wz = uint16_t(((nn + 1) & 0xFF) | (c.a << 8));
+                } else {
+                    c.a = c.read8(nn);
+                    c.wz = uint16_t(nn + 1);
+                }
+            }
+        } else if constexpr (z == 3) {
+            if constexpr (q == 0) ++pair<X, p>(c);
+            else --pair<X, p>(c);
+        } else if constexpr (z <= 6 && y == 6) {
+            uint16_t a = operand_address<X>(c);
+            if constexpr (z == 4) {
+                uint8_t v = uint8_t(c.read8(a) + 1);
+                c.f = uint8_t((c.f & CF) | flag.inc[v]);
+                c.write8(v, a);
+            } else if constexpr (z == 5) {
+                uint8_t v = uint8_t(c.read8(a) - 1);
+                c.f = uint8_t((c.f & CF) | flag.dec[v]);
+                c.write8(v, a);
+            } else {
+                c.write8(fetch(c), a);
+            }
+        } else if constexpr (z == 4) {
+            uint8_t v = ++reg8<X, y>(c);
+            c.f = uint8_t((c.f & CF) | flag.inc[v]);
+        } else if constexpr (z == 5) {
+            uint8_t v = --reg8<X, y>(c);
+            c.f = uint8_t((c.f & CF) | flag.dec[v]);
+        } else if constexpr (z == 6) {
+            reg8<X, y>(c) = fetch(c);
+        } else if constexpr (y == 0) {  // RLCA
+            c.a = uint8_t((c.a << 1) | (c.a >> 7));
+            c.f = uint8_t((c.f & szp_keep) | (c.a & (YF | XF | CF)));
+        } else if constexpr (y == 1) {  // RRCA
+            uint8_t carry = c.a & CF;
+            c.a = uint8_t((c.a >> 1) | (c.a << 7));
+            c.f = uint8_t((c.f & szp_keep) | (c.a & (YF | XF)) | carry);
+        } else if constexpr (y == 2) {  // RLA
+            uint8_t carry = c.a >> 7;
+            c.a = uint8_t((c.a << 1) | (c.f & CF));
+            c.f = uint8_t((c.f & szp_keep) | (c.a & (YF | XF)) | carry);
+        } else if constexpr (y == 3) {  // RRA
+            uint8_t carry = c.a & CF;
+            c.a = uint8_t((c.a >> 1) | ((c.f & CF) << 7));
+            c.f = uint8_t((c.f & szp_keep) | (c.a & (YF | XF)) | carry);
+        } else if constexpr (y == 4) {
+            daa(c);
+        } else if constexpr (y == 5) {  // CPL
+            c.a = uint8_t(~c.a);
+            c.f = uint8_t((c.f & (szp_keep | CF)) | HF | NF | (c.a & (YF | XF)));
+        } else if constexpr (y == 6) {  // SCF
+            c.f = uint8_t((c.f & szp_keep) | CF | (c.a & (YF | XF)));
+        } else {  // CCF: H takes the old carry
+            c.f = uint8_t(((c.f & (szp_keep | CF)) | ((c.f & CF) << 4) | (c.a & (YF | XF))) ^ CF);
+        }
+    } else if constexpr (x == 1) {
+        if constexpr (y == 6 && z == 6) {
+            halt(c);
+        } else if constexpr (y == 6) {
+            // LD (IX+d),H stores H itself: the prefix has been spent on the memory operand.
+            uint16_t a = operand_address<X>(c);
+            c.write8(reg8<0, z>(c), a);
+        } else if constexpr (z == 6) {
+            uint16_t a = operand_address<X>(c);
+            reg8<0, y>(c) = c.read8(a);
+        } else {
+            reg8<X, y>(c) = reg8<X, z>(c);
+        }
+    } else if constexpr (x == 2) {
+        if constexpr (z == 6) alu<y>(c, c.read8(operand_address<X>(c)));
+        else alu<y>(c, reg8<X, z>(c));
+    } else if constexpr (z == 0) {
+        if (condition<y>(c)) {
+            c.pc = c.wz = pop(c);
+            c.cycles -= ret_taken;
+        }
+    } else if constexpr (z == 1) {
+        if constexpr (q == 0 && p == 3) {
+            uint16_t v = pop(c);
+            c.a = uint8_t(v >> 8);
+            c.f = uint8_t(v);
+        } else if constexpr (q == 0) {
+            pair<X, p>(c) = pop(c);
+        } else if constexpr (p == 0) {
+            c.pc = c.wz = pop(c);
+        } else if constexpr (p == 1) {
+            std::swap(c.bc, c.bc2);
+            std::swap(c.de, c.de2);
+            std::swap(c.hl, c.hl2);
+        } else if constexpr (p == 2) {
+            c.pc = index_reg<X>(c);
+        } else {
+            c.sp = index_reg<X>(c);
+        }
+    } else if constexpr (z == 2) {
+        uint16_t nn = fetch16(c);
+        c.wz = nn;
+        if (condition<y>(c)) c.pc = nn;
+    } else if constexpr (z == 3) {
+        if constexpr (y == 0) {
+            c.pc = c.wz = fetch16(c);
+        } else if constexpr (y == 1) {
+            if constexpr (X == 0) op_cb(c);
+            else if constexpr (X == 1) op_xycb_ix(c);
+            else op_xycb_iy(c);
+        } else if constexpr (y == 2) {
+            uint8_t n = fetch(c);
+            c.port_out(uint16_t((c.a << 8) | n), c.a);
+            c.wz = uint16_t(((n + 1) & 0xFF) | (c.a << 8));
+        } else if constexpr (y == 3) {
+            uint16_t port = uint16_t((c.a << 8) | fetch(c));
+            c.a = c.port_in(port);
+            c.wz = uint16_t(port + 1);
+        } else if constexpr (y == 4) {
+            uint16_t& r = index_reg<X>(c);
+            uint16_t v = uint16_t(stack_read(c, c.sp) | (stack_read(c, uint16_t(c.sp + 1)) << 8));
+            stack_write(c, uint16_t(c.sp + 1), hi(r));
+            stack_write(c, c.sp, lo(r));
+            r = c.wz = v;
+        } else if constexpr (y == 5) {
+            std::swap(c.de, c.hl);
+        } else if constexpr (y == 6) {
+            c.iff &= uint8_t(~(IFF1 | IFF2));
+        } else {
+            enable_interrupts(c);
+        }
+    } else if constexpr (z == 4) {
+        uint16_t nn = fetch16(c);
+        c.wz = nn;
+        if (condition<y>(c)) {
+            push(c, c.pc);
+            c.pc = nn;
+            c.cycles -= call_taken;
+        }
+    } else if constexpr (z == 5) {
+        if constexpr (q == 0 && p == 3) {
+            push(c, uint16_t((c.a << 8) | c.f));
+        } else if constexpr (q == 0) {
+            push(c, pair<X, p>(c));
+        } else if constexpr (p == 0) {
+            uint16_t nn = fetch16(c);
+            push(c, c.pc);
+            c.pc = c.wz = nn;
+        } else if constexpr (p == 1) {
+            op_prefix<1>(c);
+        } else if constexpr (p == 2) {
+            op_ed(c);
+        } else {
+            op_prefix<2>(c);
+        }
+    } else if constexpr (z == 6) {
+        alu<y>(c, fetch(c));
+    } else {
+        push(c, c.pc);
+        c.pc = c.wz = uint16_t(y * 8);
+    }
+}
+
+template <int X, std::size_t... I>
+constexpr std::array<Handler, 256> make_table(std::index_sequence<I...>) {
+    return {&op<X, int(I)>...};
+}
+constexpr std::array<Handler, 256> index_ops[2] = {
+    make_table<1>(std::make_index_sequence<256>{}),
+    make_table<2>(std::make_index_sequence<256>{}),
+};
+
+// Of repeated DD/FD prefixes only the last one counts; each earlier one passes as a 4 T-state
+// instruction of its own, so a program of nothing but prefixes still ends its slice.
+template <int X> void op_prefix(Z& c) {
+    uint8_t op = peek(c);
+    if (op == 0xDD || op == 0xFD) {
+        c.cycles -= 4;
+        return;
+    }
+    ++c.pc;
+    refresh(c);
+    c.cycles -= index_cycles[op];
+    index_ops[X - 1][op](c);
+}
+
+}  // namespace
+
+extern const std::array<Handler, 256> op_main = make_table<0>(std::make_index_sequence<256>{});
+extern const std::array<uint8_t, 256> cyc_main = main_cycles;
+
+}  // namespace z80
