@@ -22,13 +22,27 @@ constexpr uint32_t no_entry = 0x10000;
 // Pattern row as one 32-bit value, pixel 0 in bits 31-28.
 inline uint32_t pattern_row(const uint16_t* row) { return uint32_t(row[0]) << 16 | row[1]; }
 
+// Exact for the question "is any pixel of the row transparent".
+inline bool has_zero_nibble(uint32_t bits) {
+    return ((bits - 0x11111111u) & ~bits & 0x88888888u) != 0;
+}
+
+template <bool HFlip>
+inline uint32_t pixel_value(uint32_t bits, int j) {
+    return HFlip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
+}
+
 template <bool HFlip>
 inline void draw_tile_rows(uint16_t* dst, int step, const uint32_t* rows, const uint16_t* pal) {
     for (int r = 0; r < 8; ++r, dst += step) {
         const uint32_t bits = rows[r];
         if (!bits) continue;
+        if (!has_zero_nibble(bits)) {
+            for (int j = 0; j < 8; ++j) dst[j] = pal[pixel_value<HFlip>(bits, j)];
+            continue;
+        }
         for (int j = 0; j < 8; ++j) {
-            const uint32_t v = HFlip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
+            const uint32_t v = pixel_value<HFlip>(bits, j);
             if (v) dst[j] = pal[v];
         }
     }
