@@ -1,0 +1,193 @@
+// SN76496 tone generator: three square waves and a noise channel, integrated per output sample.
+#include <algorithm>
+#include <cstring>
+
+#include "sound/sound.h"
+
+Sn76496State sn76496;
+
+uint8_t* sn76496_state_block() { return reinterpret_cast<uint8_t*>(sn76496.psg_regs); }
+
+constexpr int32_t sn_step = 0x10000;  // one output sample in count units
+constexpr uint32_t sn_noise_seed = 0x0F35;
+constexpr int32_t sn_taps_white = 0x14002, sn_taps_periodic = 0x8000;
+// The longest half-period the registers can give, in units of step_per_sample: noise rate 3
+// with tone channel 2 at period 1023.
+constexpr int64_t sn_longest_period = 2 * 1023;
+
+static int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, 1, INT32_MAX)); }
+
+// The step of this instance's rate and clock, which a loaded block cannot change.
+static uint32_t own_step;
+
+static int32_t tone_period(int r) {
+    const int64_t reg = sn76496.psg_regs[r];
+    return saturate(int64_t(sn76496.step_per_sample) * (reg ? reg : 1));
+}
+
+static int32_t noise_period() {
+    const Sn76496State& s = sn76496;
+    if ((s.psg_regs[6] & 3) == 3) return saturate(2 * int64_t(s.period[2]));
+    return saturate(int64_t(s.step_per_sample) << (5 + (s.psg_regs[6] & 3)));
+}
+
+// The period the registers give channel i, for a loaded period that is out of range.
+static int32_t register_period(int i) { return i < 3 ? tone_period(2 * i) : noise_period(); }
+
+static void period_update(int r) {
+    Sn76496State& s = sn76496;
+    s.period[r / 2] = tone_period(r);
+    if (r == 4 && (s.psg_regs[6] & 3) == 3) s.period[3] = noise_period();
+}
+
+static void noise_update() {
+    Sn76496State& s = sn76496;
+    s.noise_taps = (s.psg_regs[6] & 4) ? sn_taps_white : sn_taps_periodic;
+    s.period[3] = noise_period();
+    s.noise_shift = sn_noise_seed;
+    s.output[3] = 1;
+}
+
+void sn76496_init(uint32_t clock, int32_t rate) {
+    Sn76496State& s = sn76496;
+    s.sample_rate = rate;
+    s.step_per_sample = clock && rate > 0 ? uint32_t(std::min(rate * 1048576.0 / clock, 2147483647.0)) : 0;
+    own_step = s.step_per_sample;
+    std::memset(s.volume_level, 0, sizeof s.volume_level);
+    s.latched_reg = 0;
+    for (int r = 0; r < 8; ++r) s.psg_regs[r] = (r & 1) ? 15 : 0;
+    for (int i = 0; i < 4; ++i) {
+        s.output[i] = 0;
+        s.period[i] = s.count[i] = saturate(s.step_per_sample);
+    }
+    s.noise_shift = sn_noise_seed;
+    s.output[3] = 1;
+    double v = 6143.0;
+    for (int i = 0; i < 15; ++i) {
+        s.volume_table[i] = v > 6143.0 ? 6143 : int32_t(v);
+        v *= 0.7943282345944098;  // 2 dB
+    }
+    s.volume_table[15] = 0;
+}
+
+void sn76496_write(uint8_t value) {
+    Sn76496State& s = sn76496;
+    if (value & 0x80) {
+        const int r = (value >> 4) & 7;
+        s.latched_reg = r;
+        s.psg_regs[r] = (s.psg_regs[r] & 0x3F0) | (value & 15);
+        if (r == 6) noise_update();
+        else if (r & 1) s.volume_level[r / 2] = s.volume_table[value & 15];
+        else period_update(r);
+        return;
+    }
+    const int r = s.latched_reg & 7;
+    if (r == 6) {
+        s.psg_regs[6] = (s.psg_regs[6] & 0x3F0) | (value & 15);
+        noise_update();
+    } else if (r & 1) {
+        s.volume_level[r / 2] = s.volume_table[value & 15];
+        s.psg_regs[r] = (s.psg_regs[r] & 0x3F0) | (value & 15);
+    } else {
+        s.psg_regs[r] = (s.psg_regs[r] & 15) | ((value & 0x3F) << 4);
+        period_update(r);
+    }
+}
+
+void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
+    Sn76496State& s = sn76496;
+    if (!buffer || n <= 0 || s.step_per_sample == 0) return;
+    // A chip that was never initialised has no periods; stepping it would never end.
+    for (int i = 0; i < 4; ++i)
+        if (s.period[i] <= 0 || s.count[i] <= 0) return;
+
+    const int64_t frame_span = int64_t(n) * sn_step;
+    for (int i = 0; i < 4; ++i)
+        if (s.volume_level[i] == 0 && s.count[i] <= frame_span)
+            s.count[i] = saturate(s.count[i] + frame_span);
+
+    const int64_t vol0 = s.volume_level[0], vol1 = s.volume_level[1], vol2 = s.volume_level[2],
+                  vol3 = s.volume_level[3];
+    const int step_out = stereo ? 2 : 1;
+    for (int32_t k = 0; k < n; ++k) {
+        int64_t a[4];
+        for (int i = 0; i < 3; ++i) {
+            int64_t acc = 0;
+            int64_t count = s.count[i];
+            const int64_t period = s.period[i];
+            if (s.output[i]) acc += count;
+            count -= sn_step;
+            while (count <= 0) {
+                count += period;
+                if (count > 0) {
+                    s.output[i] ^= 1;
+                    if (s.output[i]) acc += period;
+                    break;
+                }
+                count += period;
+                acc += period;
+            }
+            if (s.output[i]) acc -= count;
+            s.count[i] = int32_t(count);
+            a[i] = acc;
+        }
+        {
+            int64_t acc = 0;
+            int64_t count = s.count[3];
+            const int64_t period = s.period[3];
+            int64_t left = sn_step;
+            while (left > 0) {
+                const int64_t next = std::min(count, left);
+                if (s.output[3]) acc += count;
+                count -= next;
+                if (count <= 0) {
+                    if (s.noise_shift & 1) s.noise_shift ^= uint32_t(s.noise_taps);
+                    s.noise_shift >>= 1;
+                    s.output[3] = int32_t(s.noise_shift & 1);
+                    count += period;
+                    if (s.output[3]) acc += period;
+                }
+                if (s.output[3]) acc -= count;
+                left -= next;
+            }
+            s.count[3] = int32_t(count);
+            a[3] = acc;
+        }
+        int64_t out = a[0] * vol0 + a[1] * vol1 + a[2] * vol2 + a[3] * vol3;
+        if (out > 0x47FF0000) out = 0x47FF0000;
+        const int16_t v = int16_t(out >> 16);
+        int16_t* p = buffer + k * step_out;
+        p[0] = int16_t(p[0] + v);
+        if (stereo) p[1] = int16_t(p[1] + v);
+    }
+}
+
+void sn76496_post_load() {
+    Sn76496State& s = sn76496;
+    for (int r = 0; r < 8; ++r) s.psg_regs[r] &= (r & 1) || r == 6 ? 15 : 0x3FF;
+    s.latched_reg &= 7;
+    for (int i = 0; i < 4; ++i) {
+        s.volume_level[i] = s.volume_table[s.psg_regs[2 * i + 1]];
+        s.output[i] = s.output[i] ? 1 : 0;
+    }
+    if (s.noise_taps != sn_taps_white && s.noise_taps != sn_taps_periodic && s.noise_taps != 0)
+        s.noise_taps = (s.psg_regs[6] & 4) ? sn_taps_white : sn_taps_periodic;
+    s.noise_shift &= 0x1FFFF;
+    if (s.noise_shift == 0) s.noise_shift = sn_noise_seed;
+
+    // Periods and counts are kept in units of the running sample rate: a state saved at
+    // another rate is rescaled, so that its tones keep their pitch.
+    const uint32_t saved_step = s.step_per_sample;
+    s.step_per_sample = own_step;
+    for (int i = 0; i < 4; ++i) {
+        int64_t period = s.period[i], count = s.count[i];
+        if (saved_step && saved_step != own_step) {
+            period = period * own_step / saved_step;
+            count = count * own_step / saved_step;
+        }
+        if (!saved_step || period < int64_t(own_step) || period > sn_longest_period * own_step)
+            period = register_period(i);
+        s.period[i] = saturate(period);
+        s.count[i] = count >= 1 && count <= INT32_MAX ? int32_t(count) : s.period[i];
+    }
+}

@@ -1,0 +1,341 @@
+// YM2612 register interface, timers, lifecycle and output mixing.
+#include <algorithm>
+#include <cstring>
+
+#include "sound/sound.h"
+#include "sound/ym2612_engine.h"
+
+Ym2612State ym2612;
+
+// False until ym2612_init has built the tables and connections.
+static bool ym_ready;
+
+uint8_t* ym2612_state_block() { return reinterpret_cast<uint8_t*>(&ym2612); }
+
+static void mark_stale(Ym2612Channel& ch) { ch.op[0].phase_step = -1; }
+
+static uint32_t timer_a_period(uint32_t ta) { return 18 * (1024 - ta); }
+static uint32_t timer_b_period(uint32_t tb) { return 288 * (256 - tb); }
+
+static void set_timer_a(uint32_t ta) {
+    Ym2612Chip& chip = ym2612.chip;
+    if (ta == chip.ta) return;
+    chip.ta = ta;
+    chip.tac = timer_a_period(ta);
+    chip.ta_count = 0;
+}
+
+static void write_global(uint8_t r, uint8_t v) {
+    Ym2612Chip& chip = ym2612.chip;
+    switch (r) {
+    case 0x22: ym2612.lfo_step = (v & 8) ? ym2612.lfo_rates[v & 7] : 0; break;
+    case 0x24: set_timer_a((uint32_t(v) << 2) | (chip.ta & 3)); break;
+    case 0x25: set_timer_a((chip.ta & 0x3FC) | (v & 3)); break;
+    case 0x26:
+        if (v != chip.tb) {
+            chip.tb = v;
+            chip.tbc = timer_b_period(v);
+            chip.tb_count = 0;
+        }
+        break;
+    case 0x27:
+        // Entering or leaving the per-operator frequency mode changes channel 3's phase steps.
+        if ((v ^ chip.mode) & 0xC0) mark_stale(ym2612.ch[2]);
+        chip.mode = v;
+        if (v & 0x20) chip.timer_flags &= uint8_t(~2);
+        if (v & 0x10) chip.timer_flags &= uint8_t(~1);
+        break;
+    case 0x28: {
+        int c = v & 3;
+        if (c == 3) break;
+        if (v & 4) c += 3;
+        static constexpr int slot_of_bit[4] = {0, 2, 1, 3};
+        for (int b = 0; b < 4; ++b) {
+            Ym2612Operator& op = ym2612.ch[c].op[slot_of_bit[b]];
+            if (v & (0x10 << b)) {
+                if (!op.key) {
+                    op.key = 1;
+                    op.phase = 0;
+                    op.state = ENV_ATTACK;
+                }
+            } else if (op.key) {
+                op.key = 0;
+                if (op.state > ENV_RELEASE) op.state = ENV_RELEASE;
+            }
+        }
+        break;
+    }
+    case 0x2A: ym2612.dac_out = (int32_t(v) - 128) * 64; break;
+    case 0x2B: ym2612.dac_enable = v & 0x80; break;
+    default: break;
+    }
+}
+
+static uint32_t rate_field(uint8_t v) { return (v & 31) ? 32 + 2 * uint32_t(v & 31) : 0; }
+
+static void write_channel(uint32_t r, uint8_t v) {
+    uint32_t c = r & 3;
+    if (c == 3) return;
+    const bool part1 = r >= 0x100;
+    const uint32_t index = c + (part1 ? 3 : 0);
+    Ym2612Channel& ch = ym2612.ch[index];
+    Ym2612Operator& op = ch.op[(r >> 2) & 3];
+    Ym2612Chip& chip = ym2612.chip;
+    switch (r & 0xF0) {
+    case 0x30:
+        op.dt = chip.detune_table[(v >> 4) & 7];
+        op.mul = (v & 15) ? 2 * uint32_t(v & 15) : 1;
+        mark_stale(ch);
+        break;
+    case 0x40: op.tl = uint32_t(v & 0x7F) * 8; break;
+    case 0x50: {
+        op.ar = rate_field(v);
+        const uint8_t ks_shift = uint8_t(3 - (v >> 6));
+        if (ks_shift != op.ks_shift) {
+            op.ks_shift = ks_shift;
+            mark_stale(ch);
+        }
+        // The attack rate takes effect now even when the stale refresh finds ks_rate unchanged.
+        const uint32_t index_ar = op.ar + op.ks_rate;
+        if (index_ar < env_attack_limit) {
+            op.ar_shift = env_rate_shift[index_ar];
+            op.ar_row = env_rate_row[index_ar];
+        } else {
+            op.ar_shift = 0;
+            op.ar_row = env_fastest_row;
+        }
+        break;
+    }
+    case 0x60:
+        op.d1r = rate_field(v);
+        op.d1r_shift = env_rate_shift[(op.d1r + op.ks_rate) & 127];
+        op.d1r_row = env_rate_row[(op.d1r + op.ks_rate) & 127];
+        op.am_mask = (v & 0x80) ? 0xFFFFFFFFu : 0;
+        break;
+    case 0x70:
+        op.d2r = rate_field(v);
+        op.d2r_shift = env_rate_shift[(op.d2r + op.ks_rate) & 127];
+        op.d2r_row = env_rate_row[(op.d2r + op.ks_rate) & 127];
+        break;
+    case 0x80:
+        op.sl = sustain_table[v >> 4];
+        op.rr = 34 + 4 * uint32_t(v & 15);
+        op.rr_shift = env_rate_shift[(op.rr + op.ks_rate) & 127];
+        op.rr_row = env_rate_row[(op.rr + op.ks_rate) & 127];
+        break;
+    case 0xA0: {
+        Ym2612Ch3Special& sp = ym2612.ch3_special;
+        switch (r & 0x0C) {
+        case 0x0: {
+            const uint32_t fn = v + 256 * uint32_t(chip.fnum_latch & 7), blk = chip.fnum_latch >> 3;
+            ch.kcode = uint8_t(4 * blk | keycode_table[fn >> 7]);
+            ch.fc = chip.fnum_table[2 * fn] >> (7 - blk);
+            ch.block_fnum = 2048 * blk | fn;
+            mark_stale(ch);
+            break;
+        }
+        case 0x4: chip.fnum_latch = v & 0x3F; break;
+        case 0x8:
+            if (!part1) {
+                const uint32_t fn = v + 256 * uint32_t(sp.fnum_latch & 7), blk = sp.fnum_latch >> 3;
+                sp.kcode[c] = uint8_t(4 * blk | keycode_table[fn >> 7]);
+                sp.fc[c] = chip.fnum_table[2 * fn] >> (7 - blk);
+                sp.block_fnum[c] = fn;
+                mark_stale(ym2612.ch[2]);
+            }
+            break;
+        default:
+            if (!part1) sp.fnum_latch = v & 0x3F;
+            break;
+        }
+        break;
+    }
+    case 0xB0:
+        if ((r & 0x0C) == 0) {
+            ch.algo = v & 7;
+            ch.fb = ((v >> 3) & 7) ? uint8_t(((v >> 3) & 7) + 6) : 0;
+            ym2612_connect(ch, int(index));
+        } else if ((r & 0x0C) == 4) {
+            ym2612.pan &= ~(3u << (2 * index));
+            ym2612.pan |= uint32_t(v >> 6) << (2 * index);
+            ch.pms = 32 * (v & 7);
+            ch.ams = am_depth_shift[(v >> 4) & 3];
+        }
+        break;
+    default: break;
+    }
+}
+
+void ym2612_write(int port, uint8_t value) {
+    switch (port & 3) {
+    case 0:
+        ym2612.chip.address = value;
+        ym2612.addr_a1 = 0;
+        break;
+    case 2:
+        ym2612.chip.address = value;
+        ym2612.addr_a1 = 1;
+        break;
+    case 1: {
+        if (ym2612.addr_a1 != 0) break;
+        const uint8_t a = ym2612.chip.address;
+        ym2612.regs[a] = value;
+        if (a >= 0x20 && a < 0x30) write_global(a, value);
+        else write_channel(a, value);
+        break;
+    }
+    default:
+        if (ym2612.addr_a1 != 1) break;
+        ym2612.regs[0x100 + ym2612.chip.address] = value;
+        write_channel(0x100u + ym2612.chip.address, value);
+        break;
+    }
+}
+
+uint8_t ym2612_read_status() { return ym2612.chip.timer_flags; }
+
+void ym2612_timer_line() {
+    Ym2612Chip& chip = ym2612.chip;
+    if (chip.mode & 1) {
+        chip.ta_count += 64;
+        if (chip.ta_count >= chip.tac) {
+            chip.ta_count -= chip.tac;
+            if (chip.mode & 4) chip.timer_flags |= 1;
+        }
+    }
+    if (chip.mode & 2) {
+        chip.tb_count += 64;
+        if (chip.tb_count >= chip.tbc) {
+            chip.tb_count -= chip.tbc;
+            if (chip.mode & 8) chip.timer_flags |= 2;
+        }
+    }
+}
+
+// Silences every operator and clears the timer values; their periods follow the values, so a
+// timer started with TA or TB still 0 runs at the chip's longest period.
+static void silence_and_clear_timers() {
+    Ym2612Chip& chip = ym2612.chip;
+    chip.mode = 0;
+    chip.ta = chip.tb = 0;
+    chip.tac = timer_a_period(0);
+    chip.tbc = timer_b_period(0);
+    for (Ym2612Channel& ch : ym2612.ch) {
+        ch.fc = 0;
+        for (Ym2612Operator& op : ch.op) {
+            op.state = ENV_OFF;
+            op.env_level = 1023;
+            op.level_out = 1023;
+        }
+    }
+}
+
+void ym2612_init(uint32_t clock, int32_t rate) {
+    std::memset(&ym2612, 0, sizeof ym2612);
+    ym2612_build_tables();
+    ym2612.chip.clock = clock;
+    ym2612.chip.rate = rate > 0 ? uint32_t(rate) : 0;
+    ym_ready = true;
+    ym2612_reset();
+}
+
+void ym2612_reset() {
+    std::memset(ym2612.regs, 0, sizeof ym2612.regs);
+    ym2612_set_rate();
+    ym2612.env_clock = ym2612.env_counter = 0;
+    ym2612.chip.timer_flags = 0;
+    silence_and_clear_timers();
+    // Both speakers on: kept in regs too, so that a saved state reloads with the same panning.
+    for (uint32_t r = 0xB6; r >= 0xB4; --r)
+        for (uint32_t part : {0x000u, 0x100u}) {
+            ym2612.regs[part + r] = 0xC0;
+            write_channel(part + r, 0xC0);
+        }
+    for (uint32_t r = 0xB2; r >= 0x30; --r)
+        for (uint32_t part : {0x000u, 0x100u}) write_channel(part + r, 0);
+    ym2612.dac_enable = 0;
+}
+
+void ym2612_post_load() {
+    const uint32_t a1 = ym2612.addr_a1 ? 1 : 0;
+    silence_and_clear_timers();
+    for (uint32_t part = 0; part < 2; ++part) {
+        const int address_port = part ? 2 : 0, data_port = address_port + 1;
+        for (uint32_t a = 0; a < 256; ++a) {
+            // An F-number low byte takes its block and high bits from the latch: replay the
+            // latch register first so that every channel gets its own saved frequency.
+            if ((a & 0xF4) == 0xA0 && (a & 3) != 3) {
+                ym2612_write(address_port, uint8_t(a + 4));
+                ym2612_write(data_port, ym2612.regs[part * 256 + a + 4]);
+            }
+            ym2612_write(address_port, uint8_t(a));
+            ym2612_write(data_port, ym2612.regs[part * 256 + a]);
+        }
+    }
+    ym2612.addr_a1 = a1;
+}
+
+static int16_t clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+// The chip is rendered a block at a time, channel by channel: channels share only the LFO and
+// the envelope clock, which the block records per sample first.
+void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
+    if (!ym_ready || !buffer || n <= 0) return;
+    const bool special = ym2612.chip.mode & 0xC0;
+    for (int c = 0; c < 6; ++c)
+        if (ym2612.ch[c].op[0].phase_step == -1) ym2612_refresh(ym2612.ch[c], c == 2 && special);
+
+    Ym2612Work& w = ym2612_work;
+    const bool dac = ym2612.dac_enable;
+    int32_t left_mask[6], right_mask[6];
+    for (int c = 0; c < 6; ++c) {
+        left_mask[c] = (ym2612.pan >> (2 * c + 1)) & 1 ? -1 : 0;
+        right_mask[c] = (ym2612.pan >> (2 * c)) & 1 ? -1 : 0;
+    }
+    const uint32_t env_step = ym2612.chip.env_clock_step, env_period = ym2612.chip.env_clock_period;
+    static Ym2612Block block;
+    static int32_t channel[ym2612_block_samples], left[ym2612_block_samples], right[ym2612_block_samples];
+    for (int32_t done = 0; done < n;) {
+        const int count = int(std::min<int32_t>(n - done, ym2612_block_samples));
+        block.env_counter = ym2612.env_counter;
+        for (int i = 0; i < count; ++i) {
+            ym2612_lfo_step();
+            block.am[i] = w.am_value;
+            block.pm[i] = w.pm_value;
+            uint32_t ticks = 0;
+            ym2612.env_clock += env_step;
+            while (ym2612.env_clock >= env_period) {
+                ym2612.env_clock -= env_period;
+                ++ticks;
+            }
+            block.env_ticks[i] = ticks;
+            ym2612.env_counter += ticks;
+        }
+        std::fill_n(left, count, 0);
+        std::fill_n(right, count, 0);
+        for (int c = 0; c < 6; ++c) {
+            Ym2612Channel& ch = ym2612.ch[c];
+            if (c == 5 && dac) {
+                ym2612_env_channel(ch, block, count);
+                continue;
+            }
+            ym2612_render_channel(ch, block, count, channel);
+            const int32_t lm = stereo ? left_mask[c] : -1, rm = right_mask[c];
+            for (int i = 0; i < count; ++i) {
+                left[i] += channel[i] & lm;
+                right[i] += channel[i] & rm;
+            }
+        }
+        if (stereo) {
+            int16_t* p = buffer + 2 * done;
+            for (int i = 0; i < count; ++i) {
+                p[2 * i] = clamp16(p[2 * i] + left[i]);
+                p[2 * i + 1] = clamp16(p[2 * i + 1] + right[i]);
+            }
+        } else {
+            int16_t* p = buffer + done;
+            for (int i = 0; i < count; ++i) p[i] = clamp16(p[i] + left[i]);
+        }
+        done += count;
+    }
+}

@@ -1,0 +1,295 @@
+// YM2612 operator engine: tables, connections, phase and envelope generators, LFO.
+#include "sound/ym2612_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+int32_t level_table[ym2612_level_size];
+uint32_t sine_table[1024];
+int32_t pm_table[128 * 8 * 32];
+Ym2612Work ym2612_work;
+
+// Round half up of n / 2, the chip's table rounding.
+static int round_half(int n) { return (n >> 1) + (n & 1); }
+
+void ym2612_build_tables() {
+    for (int x = 0; x < 256; ++x) {
+        const double m = std::floor(65536.0 / std::pow(2.0, (x + 1) / 256.0));
+        const int n = round_half(int(m) >> 4) * 4;
+        for (int i = 0; i < 13; ++i) {
+            level_table[2 * x + 512 * i] = n >> i;
+            level_table[2 * x + 1 + 512 * i] = -(n >> i);
+        }
+    }
+    for (int i = 0; i < 1024; ++i) {
+        const double m = std::sin((2 * i + 1) * std::numbers::pi / 1024.0);
+        const double o = 8.0 * std::log2(1.0 / std::fabs(m)) * 32.0;
+        sine_table[i] = uint32_t(2 * round_half(int(2.0 * o))) + (m < 0.0 ? 1u : 0u);
+    }
+    for (int f = 0; f < 128; ++f)
+        for (int d = 0; d < 8; ++d)
+            for (int s = 0; s < 8; ++s) {
+                int v = 0;
+                for (int b = 0; b < 7; ++b)
+                    if (f & (1 << b)) v += pm_base_table[size_t(8 * b + d)][size_t(s)];
+                const int base = 256 * f + 32 * d;
+                pm_table[base + s] = v;
+                pm_table[base + (s ^ 7) + 8] = v;
+                pm_table[base + s + 16] = -v;
+                pm_table[base + (s ^ 7) + 24] = -v;
+            }
+}
+
+// Table entries of very low output rates exceed 32 bits; they saturate rather than wrap.
+static uint32_t to_u32(double v) {
+    if (!(v > 0.0)) return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+}
+
+void ym2612_set_rate() {
+    Ym2612Chip& chip = ym2612.chip;
+    chip.freq_ratio = chip.rate ? double(chip.clock) / double(chip.rate) / 144.0 : 0.0;
+    const double ratio = chip.freq_ratio;
+    chip.env_clock_step = to_u32(ratio * 65536.0);
+    chip.env_clock_period = 3 * 65536;
+    for (int d = 0; d < 4; ++d)
+        for (int i = 0; i < 32; ++i) {
+            const int32_t v = int32_t(to_u32(detune_base[d][i] * ratio * 64.0) & 0x7FFFFFFF);
+            chip.detune_table[d][i] = v;
+            chip.detune_table[d + 4][i] = -v;
+        }
+    for (int i = 0; i < 4096; ++i) chip.fnum_table[i] = to_u32(i * ratio * 2048.0);
+    for (int i = 0; i < 8; ++i)
+        ym2612.lfo_rates[i] = to_u32(ratio * 16777216.0 / lfo_period_samples[i]);
+}
+
+void ym2612_connect(Ym2612Channel& ch, int index) {
+    Ym2612Work& w = ym2612_work;
+    int32_t* const targets[6] = {&w.c1, &w.c2, &w.m2, &w.delay, &w.channel_out[index], nullptr};
+    const Ym2612Route& r = ym2612_routes[ch.algo & 7];
+    ch.op1_dest = targets[r.op1];
+    ch.op2_dest = targets[r.op2];
+    ch.op3_dest = targets[r.op3];
+    ch.op4_dest = targets[TO_OUT];
+    ch.delay_dest = targets[r.delay];
+}
+
+static void rate_pair(uint32_t index, uint8_t& shift, uint8_t& row) {
+    shift = env_rate_shift[index & 127];
+    row = env_rate_row[index & 127];
+}
+
+void ym2612_env_rates(Ym2612Operator& op) {
+    const uint32_t attack = op.ar + op.ks_rate;
+    if (attack < env_attack_limit) {
+        rate_pair(attack, op.ar_shift, op.ar_row);
+    } else {
+        op.ar_shift = 0;
+        op.ar_row = env_fastest_row;
+    }
+    rate_pair(op.d1r + op.ks_rate, op.d1r_shift, op.d1r_row);
+    rate_pair(op.d2r + op.ks_rate, op.d2r_shift, op.d2r_row);
+    rate_pair(op.rr + op.ks_rate, op.rr_shift, op.rr_row);
+}
+
+static void refresh_op(Ym2612Operator& op, uint32_t fc, uint8_t kcode) {
+    op.phase_step = int32_t(((fc + uint32_t(op.dt[kcode & 31])) * op.mul) >> 1);
+    const uint8_t ks = uint8_t(kcode >> op.ks_shift);
+    if (ks != op.ks_rate) {
+        op.ks_rate = ks;
+        ym2612_env_rates(op);
+    }
+}
+
+void ym2612_refresh(Ym2612Channel& ch, bool ch3_special) {
+    if (ch3_special) {
+        const Ym2612Ch3Special& sp = ym2612.ch3_special;
+        refresh_op(ch.op[0], sp.fc[1], sp.kcode[1]);
+        refresh_op(ch.op[2], sp.fc[2], sp.kcode[2]);
+        refresh_op(ch.op[1], sp.fc[0], sp.kcode[0]);
+        refresh_op(ch.op[3], ch.fc, ch.kcode);
+        return;
+    }
+    refresh_op(ch.op[0], ch.fc, ch.kcode);
+    refresh_op(ch.op[2], ch.fc, ch.kcode);
+    refresh_op(ch.op[1], ch.fc, ch.kcode);
+    refresh_op(ch.op[3], ch.fc, ch.kcode);
+}
+
+void ym2612_lfo_step() {
+    Ym2612Work& w = ym2612_work;
+    if (!ym2612.lfo_step) {
+        w.am_value = w.pm_value = 0;
+        return;
+    }
+    ym2612.lfo_phase += ym2612.lfo_step;
+    const uint32_t pos = (ym2612.lfo_phase >> 24) & 127;
+    w.am_value = pos < 64 ? 2 * pos : 2 * (63 - (pos & 63));
+    w.pm_value = pos >> 2;
+}
+
+static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
+    uint32_t shift, row;
+    switch (op.state) {
+    case ENV_ATTACK: shift = op.ar_shift; row = op.ar_row; break;
+    case ENV_DECAY: shift = op.d1r_shift; row = op.d1r_row; break;
+    case ENV_SUSTAIN: shift = op.d2r_shift; row = op.d2r_row; break;
+    case ENV_RELEASE: shift = op.rr_shift; row = op.rr_row; break;
+    default: op.level_out = uint32_t(op.env_level) + op.tl; return;
+    }
+    if ((counter & ((1u << shift) - 1)) == 0) {
+        const int32_t inc = env_step_table[row + ((counter >> shift) & 7)];
+        switch (op.state) {
+        case ENV_ATTACK:
+            op.env_level += (inc * ~op.env_level) >> 4;
+            if (op.env_level <= 0) {
+                op.env_level = 0;
+                op.state = ENV_DECAY;
+            }
+            break;
+        case ENV_DECAY:
+            op.env_level += inc;
+            if (uint32_t(op.env_level) >= op.sl) op.state = ENV_SUSTAIN;
+            break;
+        case ENV_SUSTAIN:
+            op.env_level += inc;
+            if (op.env_level >= 1023) op.env_level = 1023;
+            break;
+        default:
+            op.env_level += inc;
+            if (op.env_level >= 1023) {
+                op.env_level = 1023;
+                op.state = ENV_OFF;
+            }
+            break;
+        }
+    }
+    op.level_out = uint32_t(op.env_level) + op.tl;
+}
+
+static inline void env_step_channel(Ym2612Channel& ch, uint32_t counter) {
+    for (Ym2612Operator& op : ch.op) env_step_op(op, counter);
+}
+
+void ym2612_env_step() {
+    for (Ym2612Channel& ch : ym2612.ch) env_step_channel(ch, ym2612.env_counter);
+}
+
+// One operator sample: attenuation e (envelope, total level, AM) and the sine phase index.
+// Branch-free: e >= 832 already puts p past the table, and anything past it is silence.
+static inline int32_t op_out(uint32_t e, uint32_t index) {
+    const uint32_t p = 8 * e + sine_table[index & 1023];
+    const int32_t v = level_table[std::min(p, uint32_t(ym2612_level_size - 1))];
+    return v & -int32_t(p < uint32_t(ym2612_level_size));
+}
+
+namespace {
+// The connection accumulators of one sample; the routes pick among them at compile time.
+struct Acc {
+    int32_t c1 = 0, c2 = 0, m2 = 0, delay = 0, out = 0;
+};
+template <Ym2612Dest D>
+inline int32_t& pick(Acc& a) {
+    if constexpr (D == TO_C1) return a.c1;
+    else if constexpr (D == TO_C2) return a.c2;
+    else if constexpr (D == TO_M2) return a.m2;
+    else if constexpr (D == TO_DELAY) return a.delay;
+    else return a.out;
+}
+}  // namespace
+
+template <int Algo>
+static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
+    constexpr Ym2612Route route = ym2612_routes[Algo];
+    Ym2612Operator& o1 = ch.op[0];
+    Ym2612Operator& o3 = ch.op[1];
+    Ym2612Operator& o2 = ch.op[2];
+    Ym2612Operator& o4 = ch.op[3];
+    uint32_t ph1 = o1.phase, ph3 = o3.phase, ph2 = o2.phase, ph4 = o4.phase;
+    int32_t h0 = ch.op1_history[0], h1 = ch.op1_history[1], delay_value = ch.delay_value;
+    const uint32_t fb = ch.fb, ams = ch.ams;
+    // The LFO offset is fixed between updates except for its step, so steps are recomputed
+    // only when the offset changes.
+    const int32_t* pm_row = ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
+    int32_t last_pm = 0;
+    uint32_t st1 = uint32_t(o1.phase_step), st3 = uint32_t(o3.phase_step), st2 = uint32_t(o2.phase_step),
+             st4 = uint32_t(o4.phase_step);
+    uint32_t counter = block.env_counter;
+    for (int i = 0; i < n; ++i) {
+        for (uint32_t t = block.env_ticks[i]; t; --t) env_step_channel(ch, ++counter);
+        const uint32_t am = block.am[i] >> ams;
+        Acc a;
+        pick<route.delay>(a) = delay_value;
+        const int32_t feedback = h0 + h1;
+        h0 = h1;
+        if constexpr (route.op1 == TO_NONE) a.delay = a.c1 = a.c2 = h0;
+        else pick<route.op1>(a) += h0;
+        const uint32_t self = fb ? uint32_t(feedback) << fb : 0;
+        h1 = op_out(o1.level_out + (am & o1.am_mask), ((ph1 & 0xFFFF0000u) + self) >> 16);
+        pick<route.op3>(a) += op_out(o3.level_out + (am & o3.am_mask), (ph3 >> 16) + uint32_t(a.m2 >> 1));
+        pick<route.op2>(a) += op_out(o2.level_out + (am & o2.am_mask), (ph2 >> 16) + uint32_t(a.c1 >> 1));
+        a.out += op_out(o4.level_out + (am & o4.am_mask), (ph4 >> 16) + uint32_t(a.c2 >> 1));
+        delay_value = a.delay;
+        out[i] = a.out;
+
+        if (pm_row) {
+            const int32_t v = pm_row[block.pm[i]];
+            if (v != last_pm) {
+                last_pm = v;
+                if (v) {
+                    const int32_t bf = int32_t(2 * ch.block_fnum) + v;
+                    const uint32_t blk = uint32_t(bf >> 12) & 7, fn = uint32_t(bf) & 0xFFF;
+                    const uint32_t kc = 4 * blk | keycode_table[fn >> 8];
+                    const uint32_t fc = ym2612.chip.fnum_table[fn] >> (7 - blk);
+                    st1 = ((fc + uint32_t(o1.dt[kc])) * o1.mul) >> 1;
+                    st3 = ((fc + uint32_t(o3.dt[kc])) * o3.mul) >> 1;
+                    st2 = ((fc + uint32_t(o2.dt[kc])) * o2.mul) >> 1;
+                    st4 = ((fc + uint32_t(o4.dt[kc])) * o4.mul) >> 1;
+                } else {
+                    st1 = uint32_t(o1.phase_step);
+                    st3 = uint32_t(o3.phase_step);
+                    st2 = uint32_t(o2.phase_step);
+                    st4 = uint32_t(o4.phase_step);
+                }
+            }
+        }
+        ph1 += st1;
+        ph3 += st3;
+        ph2 += st2;
+        ph4 += st4;
+    }
+    o1.phase = ph1;
+    o3.phase = ph3;
+    o2.phase = ph2;
+    o4.phase = ph4;
+    ch.op1_history[0] = h0;
+    ch.op1_history[1] = h1;
+    ch.delay_value = delay_value;
+}
+
+using RenderFn = void (*)(Ym2612Channel&, const Ym2612Block&, int, int32_t*);
+static constexpr RenderFn renderers[8] = {render<0>, render<1>, render<2>, render<3>,
+                                          render<4>, render<5>, render<6>, render<7>};
+
+void ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
+    renderers[ch.algo & 7](ch, block, n, out);
+}
+
+void ym2612_env_channel(Ym2612Channel& ch, const Ym2612Block& block, int n) {
+    uint32_t counter = block.env_counter;
+    for (int i = 0; i < n; ++i)
+        for (uint32_t t = block.env_ticks[i]; t; --t) env_step_channel(ch, ++counter);
+}
+
+void ym2612_channel_calc(Ym2612Channel& ch) {
+    Ym2612Work& w = ym2612_work;
+    Ym2612Block block;
+    block.am[0] = w.am_value;
+    block.pm[0] = w.pm_value;
+    block.env_ticks[0] = 0;
+    block.env_counter = ym2612.env_counter;
+    int32_t out = 0;
+    ym2612_render_channel(ch, block, 1, &out);
+    w.channel_out[&ch - ym2612.ch] += out;
+}
