@@ -1,0 +1,112 @@
+// The line renderer's frame: background, layer order and the hand-over of each finished line.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "core/machine.h"
+#include "video/line_render.h"
+#include "video/video.h"
+
+uint16_t line_buffer[line_buffer_size];
+int32_t current_line;
+int32_t line_skip;
+LineCallback line_callback;
+TileQueue plane_b_high;
+TileQueue plane_a_high;
+
+namespace {
+
+template <bool HFlip>
+inline bool draw_row(int x, unsigned word_index, unsigned palette_base) {
+    assert(x >= -8 && x <= 320);
+    const uint32_t bits = pattern_row_bits(word_index);
+    if (!bits) return true;
+    uint16_t* dst = line_buffer + line_buffer_left + x;
+    const uint16_t* pal = machine.highpal + (palette_base & 0x30);
+    for (int j = 0; j < 8; ++j) {
+        const unsigned v = HFlip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
+        const uint16_t colour = pal[v];
+        dst[j] = v ? colour : dst[j];
+    }
+    return false;
+}
+
+}  // namespace
+
+uint32_t pattern_row_bits(unsigned word_index) {
+    word_index &= 0x7FFF;
+    return uint32_t(machine.vram[word_index]) << 16 | machine.vram[(word_index + 1) & 0x7FFF];
+}
+
+bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base) {
+    return draw_row<false>(x, word_index, palette_base);
+}
+
+bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base) {
+    return draw_row<true>(x, word_index, palette_base);
+}
+
+void compose_line() {
+    const uint8_t* reg = machine.video.reg;
+    const bool wide = reg[12] & 1;
+    const int n = wide ? 40 : 32;
+    shadow_active = (core_options & OPT_SHADOW) && (reg[12] & 0x08);
+    if (shadow_active) shadow_line_start();
+    plane_b_high.count = plane_a_high.count = 0;
+    sprite_high.count = 0;
+
+    draw_plane(1, plane_b_high, n);
+
+    // Where the window goes on this line: the vertical split wins over the horizontal one.
+    enum { NO_WINDOW, FULL, BESIDE } layout = NO_WINDOW;
+    int first_pair = 0, end_pair = n / 2;
+    const int v = reg[18] & 0x1F;
+    const bool window_line = (reg[18] & 0x80) ? current_line >= 8 * v : current_line < 8 * v;
+    if (window_line) {
+        layout = FULL;
+        draw_window(0, n / 2, 0);
+    } else {
+        const int h = reg[17] & 0x1F;
+        if ((reg[17] & 0x80) && h < 20) {
+            layout = BESIDE;
+            first_pair = h;
+            draw_plane(0, plane_a_high, 2 * h);
+        } else if (!(reg[17] & 0x80) && h != 0) {
+            layout = BESIDE;
+            end_pair = std::min(h, n / 2);
+            draw_plane(0, plane_a_high, n);
+        } else {
+            draw_plane(0, plane_a_high, n);
+        }
+        if (layout == BESIDE) draw_window(first_pair, end_pair, 0);
+    }
+
+    sprite_scan(wide ? 328 : 264);
+
+    if (plane_b_high.count) draw_high_tiles(plane_b_high);
+    if (layout != FULL && plane_a_high.count) draw_high_tiles(plane_a_high);
+    if (layout != NO_WINDOW) draw_window(first_pair, end_pair, 1);
+    if (sprite_high.count) draw_high_sprites();
+    if (shadow_active) shadow_final_pass();
+}
+
+void render_line(int32_t line) {
+    if (line == 0) sprite_mask_off = false;
+    if (line_skip > 0) {
+        --line_skip;
+        return;
+    }
+    current_line = line;
+    const uint8_t* reg = machine.video.reg;
+    uint16_t* picture = line_buffer + line_buffer_left;
+    std::fill_n(picture, 320, machine.highpal[reg[7] & 0x3F]);
+    if (reg[1] & 0x40) compose_line();
+    const uint16_t* out = picture;
+    if (!(reg[12] & 1)) {
+        std::fill_n(picture - 32, 32, uint16_t(0));
+        std::fill_n(picture + 256, 32, uint16_t(0));
+        out = picture - 32;
+    }
+    // Without a callback the line is drawn for nothing and no lines are skipped.
+    line_skip = line_callback ? line_callback(line, out) : 0;
+}

@@ -1,0 +1,96 @@
+// Sprites of one line: the link-chain scan with its per-line limit and masking sprites, the
+// low-priority sprites drawn at once and the high-priority ones queued for the last layer.
+#include "core/machine.h"
+#include "video/line_render.h"
+#include "video/vdp_tables.h"
+
+SpriteHighList sprite_high;
+bool sprite_mask_off;
+
+namespace {
+
+constexpr int chain_limit = 80;
+
+const uint16_t* sprite_words(unsigned n) {
+    return machine.vram + ((sprite_table(machine.video.reg) + 4 * n) & 0x7FFC);
+}
+
+void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool hflip) {
+    const int d = hflip ? -h : h;
+    for (int j = 0; j < w; ++j) {
+        const int left = x + 8 * j;
+        if (left + 8 <= 0) continue;
+        if (left + 8 >= 328) break;
+        const unsigned index = (q + unsigned(16 * d * j)) & 0x7FFF;
+        if (hflip) draw_pattern_row_hflip(left, index, palette_base);
+        else draw_pattern_row(left, index, palette_base);
+        if (shadow_active) shadow_mark_sprite(left + 8, pattern_row_bits(index), hflip, palette_base);
+    }
+}
+
+}  // namespace
+
+void sprite_scan(int right_limit) {
+    const int max = (machine.video.reg[12] & 1) ? 20 : 16;
+    uint8_t listed[20];
+    int count = 0;
+    unsigned k = 0;
+    for (int steps = 0;;) {
+        if (count == max) break;
+        const uint16_t* s = sprite_words(k);
+        const int top = int(s[0] & 0x1FF) - 128;
+        const int height = 8 * (((s[1] >> 8) & 3) + 1);
+        if (top <= current_line && current_line < top + height) {
+            const int x = s[3] & 0x1FF;
+            if (x == 0) {
+                // A masking sprite hides the rest of the line, and takes the last listed one.
+                if (!sprite_mask_off) {
+                    if (count > 0) --count;
+                    break;
+                }
+            } else if (x == 1) {
+                sprite_mask_off = true;
+            } else if (x >= 97 && x - 120 < right_limit) {
+                listed[count++] = uint8_t(k);
+            }
+        }
+        k = s[1] & 0x7F;
+        if (k == 0) break;
+        if (++steps == chain_limit) break;
+    }
+    // Earlier sprites in the chain end up in front.
+    while (count > 0) draw_sprite(listed[--count]);
+}
+
+void draw_sprite(unsigned n) {
+    const uint16_t* s = sprite_words(n);
+    const bool interlace = machine.video.reg[12] & 2;
+    const int top = interlace ? int((s[0] >> 1) & 0x1FF) - 128 : int(s[0] & 0x1FF) - 128;
+    const int w = ((s[1] >> 10) & 3) + 1;
+    const int h = ((s[1] >> 8) & 3) + 1;
+    const unsigned attr = s[2];
+    int row = current_line - top;
+    if (attr & 0x1000) row = 8 * h - 1 - row;
+    int p = int(attr & 0x7FF) + (row >> 3);
+    if (attr & 0x0800) p += (w - 1) * h;
+    unsigned q = unsigned(8 * p + (row & 7)) * 2;
+    if (interlace) q *= 2;
+    const int x = int(s[3] & 0x1FF) - 128;
+    const unsigned palette_base = (attr >> 9) & 0x30;
+    const bool hflip = attr & 0x0800;
+    if (attr & 0x8000) {
+        if (sprite_high.count < sprite_high_capacity)
+            sprite_high.item[sprite_high.count++] = {int16_t(x + 8), uint16_t(q & 0x7FFF),
+                                                     uint8_t(palette_base), uint8_t(w),
+                                                     uint8_t(h), uint8_t(hflip)};
+        return;
+    }
+    draw_columns(x, q, palette_base, w, h, hflip);
+}
+
+void draw_high_sprites() {
+    for (int i = 0; i < sprite_high.count; ++i) {
+        const SpriteHighEntry& e = sprite_high.item[i];
+        draw_columns(e.pos - 8, e.q, e.palette_base, e.w, e.h, e.hflip);
+    }
+}

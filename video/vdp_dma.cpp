@@ -1,0 +1,67 @@
+// DMA: 68000 memory to VRAM, CRAM or VSRAM, VRAM fill and VRAM copy, each completed inside the
+// port write that starts it.
+#include "core/machine.h"
+#include "video/vdp.h"
+#include "video/video.h"
+
+uint32_t (*vdp_dma_read16)(uint32_t address);
+
+namespace {
+
+unsigned dma_length(const uint8_t* reg) { return reg[19] | unsigned(reg[20]) << 8; }
+
+// The VRAM byte at VDP byte address b: high half of word b >> 1 for even b, low half for odd.
+void vram_store_byte(unsigned b, uint8_t value) {
+    uint16_t& word = machine.vram[(b >> 1) & 0x7FFF];
+    if (b & 1) word = uint16_t((word & 0xFF00) | value);
+    else word = uint16_t((word & 0x00FF) | value << 8);
+}
+
+void dma_from_68000(unsigned len) {
+    VideoState& v = machine.video;
+    const uint8_t* reg = v.reg;
+    uint32_t src = (reg[21] | uint32_t(reg[22]) << 8 | uint32_t(reg[23]) << 16) << 1;
+    // The VDP cannot master the Z80, I/O and VDP areas.
+    if (src >= 0x800000 && src < 0xE00000) return;
+    if (!vdp_dma_read16) return;
+    int count = int(len);
+    // Colour RAM holds 64 entries; a long transfer into it is cut short.
+    if (v.access == 3 && count > 128 - int(v.addr)) count = 128 - int(v.addr);
+    for (int i = 0; i < count; ++i, src += 2) vdp_data_write(uint16_t(vdp_dma_read16(src & 0xFFFFFF)));
+}
+
+// VRAM copy moves len >> 1 words: word k at source byte address (reg 22:reg 21) + 2k goes to
+// the word holding addr, then addr advances by the increment. A copy command's code bits read as
+// a VRAM read, so the store does not depend on the access code.
+void vram_copy(unsigned len) {
+    VideoState& v = machine.video;
+    const unsigned src_word = (v.reg[21] | unsigned(v.reg[22]) << 8) >> 1;
+    for (unsigned k = 0; k < (len >> 1); ++k) {
+        machine.vram[(v.addr >> 1) & 0x7FFF] = machine.vram[(src_word + k) & 0x7FFF];
+        v.addr = uint16_t(v.addr + v.reg[15]);
+    }
+}
+
+}  // namespace
+
+void vdp_dma() {
+    const uint8_t* reg = machine.video.reg;
+    if (!(reg[1] & 0x10)) return;
+    const unsigned len = dma_length(reg);
+    switch (reg[23] >> 6) {
+    case 0:
+    case 1: dma_from_68000(len); break;
+    case 2: break;  // the fill waits for its data word
+    case 3: vram_copy(len); break;
+    }
+}
+
+void vdp_fill(uint16_t value) {
+    VideoState& v = machine.video;
+    const unsigned len = dma_length(v.reg);
+    vram_store_byte(v.addr, uint8_t(value));
+    for (unsigned i = 0; i < len; ++i) {
+        vram_store_byte(v.addr ^ 1u, uint8_t(value >> 8));
+        v.addr = uint16_t(v.addr + v.reg[15]);
+    }
+}

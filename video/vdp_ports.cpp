@@ -1,0 +1,129 @@
+// The VDP as the 68000 sees it: data port, control port (registers and two-word commands),
+// status word and H/V counter.
+#include "core/machine.h"
+#include "video/vdp.h"
+#include "video/video.h"
+
+namespace {
+
+enum Access : uint8_t {
+    VRAM_READ = 0,
+    VRAM_WRITE = 1,
+    CRAM_WRITE = 3,
+    VSRAM_READ = 4,
+    VSRAM_WRITE = 5,
+    CRAM_READ = 8,
+};
+
+void decode_command() {
+    VideoState& v = machine.video;
+    const uint32_t c = v.command;
+    v.access = uint8_t(((c >> 2) & 0x0C) | (c >> 30));
+    v.addr = uint16_t(((c >> 16) & 0x3FFF) | ((c & 3) << 14));
+}
+
+void advance_addr() {
+    VideoState& v = machine.video;
+    v.addr = uint16_t(v.addr + v.reg[15]);
+}
+
+void control_write(uint16_t value) {
+    VideoState& v = machine.video;
+    if (v.command_pending) {
+        v.command = (v.command & 0xFFFF0000u) | value;
+        v.command_pending = 0;
+        decode_command();
+        if (v.command & 0x80) vdp_dma();
+        return;
+    }
+    if ((value & 0xC000) == 0x8000) {
+        v.reg[(value >> 8) & 0x1F] = uint8_t(value);
+        return;
+    }
+    v.command = (v.command & 0xFFFFu) | uint32_t(value) << 16;
+    v.command_pending = 1;
+}
+
+void data_write(uint16_t value) {
+    VideoState& v = machine.video;
+    // A lone first word is completed with the second word of the previous command.
+    if (v.command_pending) {
+        decode_command();
+        if (v.command & 0x80) vdp_dma();
+    }
+    v.command_pending = 0;
+    if ((v.command & 0x80) && (v.reg[1] & 0x10) && (v.reg[23] & 0xC0) == 0x80) vdp_fill(value);
+    else vdp_data_write(value);
+}
+
+uint16_t status_read() {
+    MiscState& m = machine.misc;
+    const uint8_t p = m.poll_counter;
+    // FIFO empty/full and horizontal blank take turns so that polling loops end.
+    uint32_t result = machine.video.status | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);
+    m.poll_counter = uint8_t(p + 1);
+    return uint16_t(result);
+}
+
+uint16_t hv_read() {
+    MiscState& m = machine.misc;
+    unsigned vcount;
+    if (m.scanline <= -100) vcount = m.poll_counter++;
+    else vcount = unsigned(m.scanline) & 0xFF;
+    // Widened so that no cycle budget can overflow the subtraction.
+    const int64_t h = (int64_t(-12) - int64_t(cpu68k_ctx.cycles)) >> 1;
+    return uint16_t(((vcount & 0xFF) << 8) | (uint32_t(h) & 0xFF));
+}
+
+}  // namespace
+
+void vdp_data_write(uint16_t value) {
+    VideoState& v = machine.video;
+    switch (v.access) {
+    case VRAM_WRITE:
+        machine.vram[(v.addr >> 1) & 0x7FFF] = value;
+        break;
+    case CRAM_WRITE: {
+        const unsigned i = (v.addr >> 1) & 0x3F;
+        machine.cram[i] = value;
+        machine.highpal[i] = colour_convert(value);
+        break;
+    }
+    case VSRAM_WRITE:
+        machine.vsram[(v.addr >> 1) & 0x3F] = value;
+        break;
+    default:
+        break;
+    }
+    advance_addr();
+}
+
+uint16_t vdp_data_read() {
+    VideoState& v = machine.video;
+    uint16_t result = 0;
+    switch (v.access) {
+    case VRAM_READ: result = machine.vram[(v.addr >> 1) & 0x7FFF]; break;
+    case CRAM_READ: result = machine.cram[(v.addr >> 1) & 0x3F]; break;
+    case VSRAM_READ: result = machine.vsram[(v.addr >> 1) & 0x3F]; break;
+    default: break;
+    }
+    advance_addr();
+    return result;
+}
+
+void vdp_port_write(uint32_t address, uint16_t value) {
+    switch (address & 0x1C) {
+    case 0x00: data_write(value); break;
+    case 0x04: control_write(value); break;
+    default: break;
+    }
+}
+
+uint16_t vdp_port_read(uint32_t address) {
+    switch (address & 0x1C) {
+    case 0x00: return vdp_data_read();
+    case 0x04: return status_read();
+    case 0x08: return hv_read();
+    default: return 0;
+    }
+}
