@@ -1,0 +1,235 @@
+// Whole-machine checks: each cartridge of testroms/ runs for a few frames and leaves what it
+// measured in a work-RAM block (verdict word, first differing index, count, then the values).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/testdata.h"
+#include "tools/common/runner.h"
+
+namespace {
+
+constexpr uint32_t result_status = 0xFF0000;
+constexpr uint32_t result_first_bad = 0xFF0002;
+constexpr uint32_t result_count = 0xFF0004;
+constexpr uint32_t result_values = 0xFF0010;
+constexpr uint32_t result_extra = 0xFF0200;
+constexpr uint16_t status_pass = 0x600D;
+
+struct Expect {
+    int index;
+    uint16_t value;
+    const char* what;
+};
+
+class TestCartridge : public testing::Test {
+protected:
+    void TearDown() override { runner_stop(); }
+
+    // Starts build/testroms/<name>; false (with the test skipped or failed) when it cannot.
+    bool start(const std::string& name, const RunnerConfig& config = RunnerConfig()) {
+        std::string path = testrom_path(name);
+        if (!std::filesystem::exists(path)) {
+            ADD_FAILURE() << path << " is missing: build the testroms target";
+            return false;
+        }
+        std::string error;
+        if (runner_start(path.c_str(), config, &error) != 0) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return true;
+    }
+
+    // Runs frames until the cartridge writes its verdict; returns the frames it took, or -1.
+    int run_to_verdict(int max_frames, uint32_t buttons = 0) {
+        for (int f = 1; f <= max_frames; ++f) {
+            runner_frame(buttons, false);
+            if (runner_ram16(result_status) != 0) return f;
+        }
+        return -1;
+    }
+
+    static uint16_t value(int i) { return runner_ram16(result_values + 2 * uint32_t(i)); }
+    static uint16_t extra(int i) { return runner_ram16(result_extra + 2 * uint32_t(i)); }
+
+    static std::string dump() {
+        std::string s;
+        int n = runner_ram16(result_count);
+        if (n <= 0 || n > 64) n = 16;
+        char buf[16];
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(buf, sizeof buf, "%s%04X", i ? " " : "", value(i));
+            s += buf;
+        }
+        return s;
+    }
+
+    // The cartridge's own verdict, then each expectation row.
+    void expect_results(const std::vector<Expect>& rows) {
+        EXPECT_EQ(runner_ram16(result_status), status_pass)
+            << "first differing value " << runner_ram16(result_first_bad) << "; values: " << dump();
+        for (const Expect& e : rows)
+            EXPECT_EQ(value(e.index), e.value) << "value " << e.index << ": " << e.what;
+    }
+};
+
+TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
+    if (!start("irq_hv.bin")) return;
+    ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+    std::vector<Expect> rows = {
+        {0, 22, "register 10 = 9: a horizontal interrupt every 10 lines up to line 220"},
+        {23, 223, "the vertical interrupt sees V = 223 (held through the vertical blank)"},
+        {24, 223, "register 10 = 0: every line 1-223, line 224 taken by the vertical interrupt"},
+        {25, 1, "the first of them is at line 1"},
+        {26, 223, "the last at line 223"},
+        {27, 1, "V went up by one from each to the next"},
+        {28, 1, "H at handler entry was early in the line"},
+        {29, 1, "H advanced along the line"},
+    };
+    for (int i = 1; i <= 22; ++i) rows.push_back({i, uint16_t(10 * i), "V at the horizontal interrupt of line 10 k"});
+    expect_results(rows);
+    EXPECT_LT(extra(0) & 0xFF, extra(1) & 0xFF) << "H of two readings on one line";
+}
+
+TEST_F(TestCartridge, VdpStatusBits) {
+    struct Region {
+        const char* name;
+        uint16_t pal;
+        uint16_t version;
+    };
+    const Region machines[] = {
+        {"vdp_status.bin", 1, 0xE0},       // region JUE: Europe wins, 50 Hz
+        {"vdp_status_ntsc.bin", 0, 0xA0},  // region U: 60 Hz
+    };
+    for (const Region& m : machines) {
+        SCOPED_TRACE(m.name);
+        if (!start(m.name)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        expect_results({
+            {0, uint16_t(m.pal), "active display: no vertical blank, no vertical interrupt flag"},
+            {1, 100, "sampled at line 100"},
+            {2, uint16_t(0x88 | m.pal), "vertical interrupt: blank and interrupt flags set"},
+            {3, uint16_t(0x88 | m.pal), "display off: the blank flag stays set all frame"},
+            {4, uint16_t(0x80 | m.pal), "vertical interrupt disabled: its flag is set from line 0"},
+            {5, m.version, "version register"},
+            {6, 1, "the FIFO bits change within 16 reads"},
+            {7, uint16_t(0x3520 | m.pal), "FIFO full, first of four"},
+            {9, uint16_t(0x3524 | m.pal), "horizontal blank bit every second pair of reads"},
+            {11, uint16_t(0x3620 | m.pal), "FIFO empty for the next four"},
+            {14, uint16_t(0x3624 | m.pal), "last of the eight"},
+        });
+        runner_stop();
+    }
+}
+
+TEST_F(TestCartridge, DmaAndFill) {
+    if (!start("dma.bin")) return;
+    ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 0x0123, "ROM to VRAM, first word"},
+        {7, 0x3210, "ROM to VRAM, eighth word"},
+        {8, 0xBEEF, "a data write after the DMA goes where the DMA stopped"},
+        {9, 0x0000, "nothing past it"},
+        {10, 0x0102, "work RAM to VRAM, first word"},
+        {17, 0x0F10, "work RAM to VRAM, eighth word"},
+        {18, 0x0000, "nothing before the destination"},
+        {19, 0x0EEE, "ROM to CRAM, entry 16"},
+        {22, 0x0E00, "ROM to CRAM, entry 19"},
+        {23, 0x0001, "work RAM to VSRAM, entry 2"},
+        {26, 0x07FF, "work RAM to VSRAM, entry 5"},
+        {27, 0xCDAB, "fill: low byte at the address, high byte at address XOR 1"},
+        {28, 0x00AB, "fill at increment 2: the low byte of the next words"},
+        {29, 0x00AB, "third byte of a fill of 3"},
+        {30, 0x0000, "fill of 3 stops there"},
+        {31, 0x5A5A, "fill at increment 1 covers whole words"},
+        {34, 0x5A5A, "fill of 8 bytes: four words"},
+        {35, 0x0000, "and no more"},
+        {36, 0x0000, "DMA disabled: no transfer"},
+        {38, 0x0000, "source in the Z80 area: no transfer"},
+    });
+}
+
+TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
+    if (!start("z80_bank.bin")) return;
+    ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 1, "the program started once"},
+        {1, 3, "it took the three vertical interrupts while it ran"},
+        {2, 0x5A, "it wrote its RAM"},
+        {3, 0x00, "Z80 address 0x2000 reads 0"},
+        {4, 0xE0, "bank 0x142 reaches the version register at 0xA10001"},
+        {5, 0x12, "bank 0x1FF reaches work RAM 0xFF8000"},
+        {6, 0x34, "and 0xFF8001"},
+        {7, 'V', "bank 2 reaches ROM 0x10000"},
+        {14, '0', "eighth byte of the ROM signature"},
+        {15, 0xC33C, "the Z80 wrote work RAM through the window"},
+        {16, 1, "the program ran to its loop"},
+        {17, 1, "and counted"},
+    });
+}
+
+TEST_F(TestCartridge, Z80BusRequestAndReset) {
+    if (!start("z80_busreq.bin")) return;
+    ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 0, "0xA11100 bit 0 reads 0 while the 68000 holds the bus"},
+        {1, 1, "1 once it is released"},
+        {2, 0, "0 again after a new request"},
+        {3, 1, "the Z80 ran while released"},
+        {4, 1, "it stands still while the bus is held"},
+        {5, 1, "and takes no interrupt then"},
+        {6, 1, "it runs again after a release"},
+        {7, 1, "one start so far"},
+        {8, 1, "a reset while the bus is held does not run the Z80"},
+        {9, 2, "it restarts from 0 when the bus is released"},
+        {10, 3, "a reset while it runs restarts it at once"},
+    });
+}
+
+TEST_F(TestCartridge, SixButtonPadPhases) {
+    struct Case {
+        uint32_t buttons;
+        bool six_button;
+        uint8_t reads[12];  // TH high, TH low for six pulses
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, true, {0x7F, 0x33, 0x7F, 0x30, 0x7F, 0x3F, 0x7F, 0x33, 0x7F, 0x33, 0x7F, 0x33},
+         "nothing held: the identifying 0 and 1 nibbles of the second and third pulse"},
+        {PAD_UP | PAD_LEFT, true, {0x7A, 0x32, 0x7A, 0x30, 0x7F, 0x3F, 0x7A, 0x32, 0x7A, 0x32, 0x7A, 0x32},
+         "d-pad in the three-button readings only"},
+        {PAD_A | PAD_START, true, {0x7F, 0x03, 0x7F, 0x00, 0x7F, 0x0F, 0x7F, 0x03, 0x7F, 0x03, 0x7F, 0x03},
+         "A and Start on every TH-low read"},
+        {PAD_X | PAD_Y | PAD_Z | PAD_MODE, true,
+         {0x7F, 0x33, 0x7F, 0x30, 0x70, 0x3F, 0x7F, 0x33, 0x7F, 0x33, 0x7F, 0x33},
+         "X Y Z Mode only after the third rising edge with TH high"},
+        {PAD_B | PAD_C | PAD_Y, true, {0x4F, 0x33, 0x4F, 0x30, 0x4D, 0x3F, 0x4F, 0x33, 0x4F, 0x33, 0x4F, 0x33},
+         "B and C beside Z Y X Mode"},
+        {PAD_RIGHT | PAD_DOWN | PAD_MODE | PAD_A, true,
+         {0x75, 0x21, 0x75, 0x20, 0x77, 0x2F, 0x75, 0x21, 0x75, 0x21, 0x75, 0x21},
+         "a mix of every group"},
+        {PAD_X | PAD_A, true, {0x7F, 0x23, 0x7F, 0x20, 0x7B, 0x2F, 0x7F, 0x23, 0x7F, 0x23, 0x7F, 0x23},
+         "X read in the third pulse"},
+        {PAD_X | PAD_A, false, {0x7F, 0x23, 0x7F, 0x23, 0x7F, 0x23, 0x7F, 0x23, 0x7F, 0x23, 0x7F, 0x23},
+         "three-button pad: every pulse is a three-button reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerConfig config;
+        if (!c.six_button) config.options &= ~OPT_SIX_BUTTON;
+        if (!start("pad6.bin", config)) return;
+        // Two frames: the first after reset has the cartridge still setting up.
+        runner_frame(c.buttons, false);
+        runner_frame(c.buttons, false);
+        ASSERT_GE(extra(0), 1) << "the cartridge read no pad";
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(value(i), c.reads[i]) << "pulse " << i / 2 + 1 << (i & 1 ? ", TH low" : ", TH high");
+        runner_stop();
+    }
+}
+
+}  // namespace
