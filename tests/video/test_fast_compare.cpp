@@ -1,0 +1,170 @@
+// The fast renderer against the line renderer on random scenes that keep to what both draw
+// alike: scroll values that change only per tile row, one vertical scroll value per plane, a
+// window that is vertical or right-hand with one priority, sprites within the per-line limit
+// and no masking sprites, no shadow/highlight and no interlace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/machine.h"
+#include "tools/common/png_write.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr unsigned window_names = 0x5000;   // reg 3 = 0x28
+constexpr unsigned sprite_table = 0x7800;   // reg 5 = 0x78
+constexpr unsigned hscroll_table = 0x7E00;  // reg 13 = 0x3F
+constexpr int scene_sprites = 16;           // within the 32-cell per-line limit
+
+uint16_t line_frame[224][320];
+
+int32_t collect_line(int32_t line, const uint16_t* pixels) {
+    std::memcpy(line_frame[line], pixels, sizeof line_frame[line]);
+    return 0;
+}
+
+enum class Window { none, top, bottom, right };
+
+struct Case {
+    const char* what;
+    bool wide;
+    int scroll_mode;  // register 11 bits 1-0
+    Window window;
+    bool display = true;
+};
+
+void build_scene(const Case& c, uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+
+    // Tiles with an edge colour on the top and left, a checker of a second colour with
+    // transparent holes, and every seventh pattern wholly transparent: flips, scroll offsets and
+    // priorities all show.
+    for (unsigned p = 0; p < 0x800; ++p) {
+        const unsigned edge = 1 + rng() % 15, fill = 1 + rng() % 15;
+        for (unsigned y = 0; y < 8; ++y) {
+            uint32_t row = 0;
+            for (unsigned x = 0; x < 8; ++x) {
+                const unsigned v = (x == 0 || y == 0) ? edge : ((x ^ y) & 4) ? fill : 0;
+                row = row << 4 | v;
+            }
+            if (p % 7 == 0) row = 0;
+            machine.vram[p * 16 + 2 * y] = uint16_t(row >> 16);
+            machine.vram[p * 16 + 2 * y + 1] = uint16_t(row);
+        }
+    }
+    for (int i = 0; i < 64; ++i) {
+        machine.cram[i] = uint16_t(rng() & 0x0EEE);
+        machine.highpal[i] = cram_to_rgb565(machine.cram[i]);
+    }
+    for (uint16_t& v : machine.vsram) v = uint16_t(rng());
+
+    uint8_t* reg = machine.video.reg;
+    std::memset(reg, 0, 32);
+    reg[1] = c.display ? 0x40 : 0x00;
+    reg[2] = uint8_t(rng() & 0x38);
+    reg[3] = 0x28;
+    reg[4] = uint8_t(rng() & 0x07);
+    reg[5] = 0x78;
+    reg[7] = uint8_t(rng() & 0x3F);
+    reg[11] = uint8_t(c.scroll_mode);
+    reg[12] = c.wide ? 0x81 : 0x00;
+    reg[13] = 0x3F;
+    reg[16] = uint8_t(rng() & 0x33);
+
+    const bool window_high = seed & 1;
+    switch (c.window) {
+    case Window::none: break;
+    case Window::top: reg[18] = uint8_t(pick(1, 31)); break;
+    case Window::bottom: reg[18] = uint8_t(0x80 | pick(0, 31)); break;
+    // h = 0 would leave the line renderer one scrolled plane A tile at the left edge.
+    case Window::right: reg[17] = uint8_t(0x80 | pick(1, 31)); break;
+    }
+    // Plane A's rows meet a vertical window on a tile boundary only when it is not scrolled
+    // by part of a tile; cell scroll reads the line table at tile-row starts only likewise.
+    if (c.window == Window::top || c.window == Window::bottom || c.scroll_mode == 2)
+        machine.vsram[0] &= ~7;
+    if (c.scroll_mode == 2) machine.vsram[1] &= ~7;
+
+    const unsigned row_length = c.wide ? 64 : 32;
+    for (unsigned r = 0; r < 28; ++r)
+        for (unsigned col = 0; col < row_length; ++col)
+            machine.vram[window_names + r * row_length + col] =
+                uint16_t((rng() & 0x7FFF) | (window_high ? 0x8000 : 0));
+
+    // Each plane's scroll value is constant over the lines of each of its fast tile rows.
+    uint16_t row_scroll[2][29];
+    for (auto& plane : row_scroll)
+        for (uint16_t& v : plane) v = uint16_t(rng() & 0x3FF);
+    for (int line = 0; line < 224; ++line)
+        for (int p = 0; p < 2; ++p) {
+            const int fine = machine.vsram[p] & 7;
+            machine.vram[hscroll_table + 2 * line + p] =
+                c.scroll_mode == 0 ? row_scroll[p][0] : row_scroll[p][(line + fine) >> 3];
+        }
+
+    const int right_limit = c.wide ? 328 : 264;
+    for (int n = 0; n < scene_sprites; ++n) {
+        uint16_t* s = machine.vram + sprite_table + 4 * n;
+        s[0] = uint16_t(pick(128 - 40, 128 + 232));
+        s[1] = uint16_t((rng() & 0x0F00) | (n + 1 < scene_sprites ? n + 1 : 0));
+        s[2] = uint16_t(rng());
+        s[3] = uint16_t(pick(97, right_limit + 119));
+    }
+}
+
+void save_pair(const std::string& name, const uint16_t* fast_lines) {
+    const char* dir = std::getenv("VEXO_PNG_DIR");
+    if (!dir || !*dir) return;
+    png_write_rgb565((std::string(dir) + "/" + name + "_fast.png").c_str(), fast_lines, 320, 224,
+                     fast_frame_width);
+    png_write_rgb565((std::string(dir) + "/" + name + "_line.png").c_str(), &line_frame[0][0], 320,
+                     224, 320);
+}
+
+TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
+    const Case cases[] = {
+        {"40 cells, whole-plane scroll", true, 0, Window::none},
+        {"40 cells, cell scroll", true, 2, Window::none},
+        {"40 cells, line scroll changing per tile row", true, 3, Window::none},
+        {"32 cells, line scroll changing per tile row", false, 3, Window::none},
+        {"40 cells, window at the top", true, 0, Window::top},
+        {"40 cells, window at the bottom", true, 3, Window::bottom},
+        {"40 cells, right-hand window", true, 3, Window::right},
+        {"32 cells, right-hand window", false, 0, Window::right},
+        {"32 cells, window at the bottom", false, 2, Window::bottom},
+        {"display disabled, 32 cells", false, 0, Window::none, false},
+    };
+    const uint32_t saved_options = core_options;
+    core_options &= ~uint32_t(OPT_SHADOW);
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 24; ++seed) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            build_scene(c, seed);
+            fast_render_frame();
+            line_skip = 0;
+            line_callback = collect_line;
+            for (int y = 0; y < 224; ++y) render_line(y);
+            line_callback = nullptr;
+            // The lines the frontend takes from fast_frame: 32 pixels earlier in 32-cell mode.
+            const uint16_t* fast_lines = fast_frame + 8 * fast_frame_width + 8 - (c.wide ? 0 : 32);
+            int differences = 0, first_x = 0, first_y = 0;
+            for (int y = 0; y < 224; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (fast_lines[y * fast_frame_width + x] != line_frame[y][x] && !differences++)
+                        first_x = x, first_y = y;
+            EXPECT_EQ(differences, 0) << "first at x " << first_x << ", line " << first_y;
+            // The first scene of each case is kept for looking at, and every one that differs.
+            if (differences || seed == 1)
+                save_pair("compare_" + std::to_string(&c - cases) + "_" + std::to_string(seed),
+                          fast_lines);
+        }
+    }
+    core_options = saved_options;
+}
+
+}  // namespace
