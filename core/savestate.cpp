@@ -1,0 +1,321 @@
+// Save states: one walk over the machine's blocks that either writes them or reads them back.
+// A state file is outside input, so loaded values are brought into the ranges the machine
+// itself produces before anything runs on them.
+#include "core/savestate.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "core/machine.h"
+#include "core/z80_side.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+// The raw blocks are memory images of little-endian words.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+size_t stream_read(void* buffer, size_t size, size_t count, void* file) {
+    return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
+}
+size_t stream_write(void* buffer, size_t size, size_t count, void* file) {
+    return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
+}
+
+}  // namespace
+
+void* state_file;
+uint32_t state_mode;
+StateStreamFn state_read = stream_read;
+StateStreamFn state_write = stream_write;
+StateBlockFn state_block;
+
+namespace {
+
+constexpr uint32_t version_plain_zram = 68;  // older files hold Z80 RAM byte-swapped
+constexpr uint32_t version_full = 69;        // highpal, the Z80 and the sound chips
+constexpr uint32_t header_extra = 33;
+
+constexpr size_t cpu_block_size = 96;
+constexpr size_t z80_block_size = 96;
+constexpr size_t sn_block_size = 112;
+constexpr size_t ym_block_size = 516;
+
+// What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
+// "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
+constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
+constexpr size_t cpu_ext = 76;
+constexpr size_t z80_ext = 80;
+constexpr uint8_t z80_block_marker[4] = {'D', 'r', 'Z', 0};
+
+// Longest overrun a Z80 slice can carry into the next one.
+constexpr int32_t z80_max_carry = 128;
+
+bool is_saving(uint32_t mode) { return mode & STATE_SAVE; }
+bool is_loading(uint32_t mode) { return !(mode & STATE_SAVE) && (mode & STATE_LOAD); }
+
+int transfer(void* data, uint32_t length, const char* name) {
+    return state_block ? state_block(data, length, name) : 1;
+}
+
+int default_block(void* data, uint32_t length, const char*) {
+    if (!state_file) return 1;
+    size_t n = is_saving(state_mode) ? state_write(data, 1, length, state_file)
+             : is_loading(state_mode) ? state_read(data, 1, length, state_file)
+                                      : 0;
+    return n == length ? 0 : 1;
+}
+
+void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void put32(uint8_t* p, uint32_t v) { put16(p, uint16_t(v)), put16(p + 2, uint16_t(v >> 16)); }
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) { return get16(p) | (uint32_t(get16(p + 2)) << 16); }
+bool has_marker(const uint8_t* p) { return std::memcmp(p, ext_marker, 4) == 0; }
+
+void cpu_encode(uint8_t* b) {
+    const Cpu68kContext& c = cpu68k_ctx;
+    std::memset(b, 0, cpu_block_size);
+    for (int i = 0; i < 8; ++i) put32(b + 4 * i, c.d[i]), put32(b + 32 + 4 * i, c.a[i]);
+    put32(b + 64, uint32_t(uintptr_t(c.pc) - c.pc_base));
+    b[68] = c.flags;
+    b[69] = c.sr_high;
+    put32(b + 72, c.other_sp);
+    std::memcpy(b + cpu_ext, ext_marker, 4);
+    b[cpu_ext + 4] = c.x_flag;
+}
+
+// The pending interrupt level and the stopped state stay as they were before the load.
+void cpu_decode(const uint8_t* b) {
+    Cpu68kContext& c = cpu68k_ctx;
+    for (int i = 0; i < 8; ++i) c.d[i] = get32(b + 4 * i), c.a[i] = get32(b + 32 + 4 * i);
+    // The 68000 fetches whole words, so an odd program counter cannot be resumed.
+    uint32_t pc = get32(b + 64) & 0xFFFFFE;
+    c.flags = b[68] & 0x0F;
+    c.sr_high = b[69];
+    c.other_sp = get32(b + 72);
+    if (has_marker(b + cpu_ext)) c.x_flag = b[cpu_ext + 4] & 2;
+    c.pc_base = 0;
+    c.pc = c.rebase_pc(reinterpret_cast<const uint16_t*>(uintptr_t(pc)));
+}
+
+// The block's F layout next to the Z80's own (S Z Y H X P/V N C); Y and X are not kept.
+struct FlagBit {
+    uint8_t z80, block;
+};
+constexpr FlagBit flag_bits[] = {{0x04, 0x01}, {0x01, 0x02}, {0x40, 0x04}, {0x80, 0x08}, {0x10, 0x10}, {0x02, 0x20}};
+
+uint8_t flags_to_block(uint8_t f) {
+    uint8_t out = 0;
+    for (const FlagBit& b : flag_bits)
+        if (f & b.z80) out |= b.block;
+    return out;
+}
+uint8_t flags_from_block(uint32_t f) {
+    uint8_t out = 0;
+    for (const FlagBit& b : flag_bits)
+        if (f & b.block) out |= b.z80;
+    return out;
+}
+
+// PC and SP are written as their Z80 address with a base of 0.
+void z80_encode(uint8_t* b) {
+    const Z80Context& z = z80_ctx;
+    std::memset(b, 0, z80_block_size);
+    std::memcpy(b, z80_block_marker, 4);
+    put32(b + 4, z.pc);
+    put32(b + 8, uint32_t(z.a) << 24);
+    put32(b + 12, flags_to_block(z.f));
+    put32(b + 16, uint32_t(z.bc) << 16);
+    put32(b + 20, uint32_t(z.de) << 16);
+    put32(b + 24, uint32_t(z.hl) << 16);
+    put32(b + 28, z.sp);
+    put32(b + 40, uint32_t(z.ix) << 16);
+    put32(b + 44, uint32_t(z.iy) << 16);
+    put32(b + 48, uint32_t(z.i) << 24);
+    put32(b + 52, uint32_t(z.a2) << 24);
+    put32(b + 56, flags_to_block(z.f2));
+    put32(b + 60, uint32_t(z.bc2) << 16);
+    put32(b + 64, uint32_t(z.de2) << 16);
+    put32(b + 68, uint32_t(z.hl2) << 16);
+    uint8_t* e = b + z80_ext;
+    std::memcpy(e, ext_marker, 4);
+    e[4] = z.f;
+    e[5] = z.f2;
+    e[6] = z.iff;
+    e[7] = z.im;
+    e[8] = z.r;
+    e[9] = z.irq_line;
+    e[10] = z.ei_delay;
+    e[11] = uint8_t(z.irq_vector);
+    put16(e + 12, z.wz);
+    put16(e + 14, uint16_t(int16_t(z.cycles)));
+}
+
+int32_t z80_carry(int32_t cycles) { return cycles <= 0 && cycles >= -z80_max_carry ? cycles : 0; }
+
+void z80_decode(const uint8_t* b) {
+    Z80Context& z = z80_ctx;
+    z.pc = uint16_t(get32(b + 4) - get32(b + 32));
+    z.sp = uint16_t(get32(b + 28) - get32(b + 36));
+    z.a = uint8_t(get32(b + 8) >> 24);
+    z.f = flags_from_block(get32(b + 12));
+    z.bc = uint16_t(get32(b + 16) >> 16);
+    z.de = uint16_t(get32(b + 20) >> 16);
+    z.hl = uint16_t(get32(b + 24) >> 16);
+    z.ix = uint16_t(get32(b + 40) >> 16);
+    z.iy = uint16_t(get32(b + 44) >> 16);
+    z.i = uint8_t(get32(b + 48) >> 24);
+    z.a2 = uint8_t(get32(b + 52) >> 24);
+    z.f2 = flags_from_block(get32(b + 56));
+    z.bc2 = uint16_t(get32(b + 60) >> 16);
+    z.de2 = uint16_t(get32(b + 64) >> 16);
+    z.hl2 = uint16_t(get32(b + 68) >> 16);
+    z.cycles = z80_carry(int32_t(get32(b + 72)));
+    const uint8_t* e = b + z80_ext;
+    if (has_marker(e)) {
+        z.f = e[4];
+        z.f2 = e[5];
+        z.iff = e[6] & 7;
+        z.im = e[7] <= 2 ? e[7] : 0;  // the core runs any other mode as mode 0
+        z.r = e[8];
+        z.irq_line = e[9] ? 1 : 0;
+        z.ei_delay = e[10] ? 2 : 0;  // between runs only "pending after a slice end" exists
+        z.irq_vector = e[11];
+        z.wz = get16(e + 12);
+        z.cycles = z80_carry(int16_t(get16(e + 14)));
+    }
+    z.pc_base = z.rebase_pc(z.pc);
+    z.sp_base = z.rebase_sp(z.sp);
+}
+
+// A block without the Z80's marker cannot be trusted: the Z80 restarts and is sent into its
+// interrupt handler, which is where a sound driver expects to be entered.
+void z80_restart_in_irq() {
+    z80_reset();
+    z80_ctx.im = 1;
+    z80_ctx.irq_vector = 0xFF;
+    z80_ctx.irq_line = 1;
+}
+
+// The frame loop and the sound stepping read pal as a flag; a changed standard also needs
+// the sound timing that goes with it.
+void sanitize_misc(uint8_t pal_before) {
+    MiscState& m = machine.misc;
+    m.scanline = 0;
+    m.pal = m.pal ? 1 : 0;
+    m.z80_bank &= 0x1FF;
+    if (m.pal != pal_before) sound_rerate(core_options);
+}
+
+void sanitize_video() {
+    VideoState& v = machine.video;
+    v.command_pending = v.command_pending ? 1 : 0;
+    v.status &= 0x99;  // PAL, vertical blank, odd field, vertical interrupt
+}
+
+}  // namespace
+
+int state_blocks(uint32_t mode, uint32_t version) {
+    if (!(mode & STATE_PROCESS)) return 0;
+    const bool saving = is_saving(mode), loading = is_loading(mode);
+    Machine& m = machine;
+    m.misc.scanline = 0;
+
+    transfer(m.ram, sizeof m.ram, "ram");
+    transfer(m.vram, sizeof m.vram, "vram");
+    transfer(m.zram, sizeof m.zram, "zram");
+    transfer(m.cram, sizeof m.cram, "cram");
+    transfer(m.vsram, sizeof m.vsram, "vsram");
+    if (version < version_full) {
+        if (loading)
+            for (int i = 0; i < 64; ++i) m.highpal[i] = colour_convert(m.cram[i]);
+    } else {
+        transfer(m.highpal, sizeof m.highpal, "highpal");
+    }
+
+    // A short read leaves the rest of the registers as they were.
+    uint8_t cpu[cpu_block_size];
+    cpu_encode(cpu);
+    transfer(cpu, cpu_block_size, "cpu");
+    if (loading) cpu_decode(cpu);
+
+    const uint8_t pal_before = m.misc.pal;
+    transfer(&m.misc, sizeof m.misc, "misc");
+    transfer(&m.video, sizeof m.video, "video");
+    if (loading) {
+        sanitize_misc(pal_before);
+        sanitize_video();
+    }
+
+    if (version < version_plain_zram) {
+        if (loading)
+            for (size_t i = 0; i + 1 < sizeof m.zram; i += 2) std::swap(m.zram[i], m.zram[i + 1]);
+        return 0;
+    }
+    if (version < version_full) return 0;
+
+    if (core_options & (OPT_YM2612 | OPT_SN76496 | OPT_Z80)) {
+        uint8_t z80[z80_block_size] = {};
+        if (saving) {
+            z80_encode(z80);
+            transfer(z80, z80_block_size, "cpu_z80");
+        } else if (loading) {
+            if (transfer(z80, z80_block_size, "cpu_z80") != 0) z80_reset();
+            else if (std::memcmp(z80, z80_block_marker, 4) == 0) z80_decode(z80);
+            else z80_restart_in_irq();
+        } else {
+            transfer(z80, z80_block_size, "cpu_z80");
+        }
+    }
+    if (core_options & (OPT_YM2612 | OPT_SN76496)) {
+        transfer(sn76496_state_block(), sn_block_size, "SN76496state");
+        if (loading) sn76496_post_load();
+    }
+    if (core_options & OPT_YM2612) {
+        transfer(ym2612_state_block(), ym_block_size, "YM2612state");
+        if (loading) ym2612_post_load();
+    }
+    return 0;
+}
+
+int state_save_load() {
+    uint8_t header[state_header_size] = {'V', 'e', 'x', 'o'};
+    put32(header + 8, core_version);
+    put32(header + 12, header_extra);
+    if (is_saving(state_mode)) {
+        if (state_file) state_write(header, 1, sizeof header, state_file);
+    } else if (is_loading(state_mode)) {
+        if (state_file) state_read(header, 1, sizeof header, state_file);
+    }
+    state_block = default_block;
+    state_blocks(state_mode, get32(header + 8));
+    state_block = nullptr;
+    return 0;
+}
+
+void state_close() {
+    if (state_file) std::fclose(static_cast<std::FILE*>(state_file));
+    state_file = nullptr;
+    state_mode = 0;
+}
+
+namespace {
+
+int state_path(const char* path, const char* how, uint32_t mode) {
+    state_close();
+    std::FILE* f = path ? std::fopen(path, how) : nullptr;
+    if (!f) return 1;
+    state_file = f;
+    state_mode = mode;
+    state_save_load();
+    state_close();
+    return 0;
+}
+
+}  // namespace
+
+int state_save_path(const char* path) { return state_path(path, "wb", STATE_SAVE | STATE_PROCESS); }
+int state_load_path(const char* path) { return state_path(path, "rb", STATE_LOAD | STATE_PROCESS); }

@@ -1,0 +1,38 @@
+// Save states: a 32-byte header and the machine's blocks back to back, written or read through
+// replaceable stream callbacks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// state_mode bits; the frontend sets 5 to save and 6 to load.
+enum StateMode : uint32_t {
+    STATE_SAVE = 1,
+    STATE_LOAD = 2,
+    STATE_PROCESS = 4,
+};
+
+// (buffer, element size, element count, stream) -> elements transferred; the core always
+// passes an element size of 1.
+using StateStreamFn = size_t (*)(void* buffer, size_t size, size_t count, void* file);
+// (data, length, block name) -> 0 on success.
+using StateBlockFn = int (*)(void* data, uint32_t length, const char* name);
+
+extern void* state_file;  // a FILE* unless the stream callbacks are replaced
+extern uint32_t state_mode;
+extern StateStreamFn state_read;   // default: fread
+extern StateStreamFn state_write;  // default: fwrite
+extern StateBlockFn state_block;   // installed only while state_save_load runs
+
+constexpr size_t state_header_size = 32;
+
+int state_save_load();
+int state_blocks(uint32_t mode, uint32_t version);
+
+// Closes an open state file (with fclose) and clears state_file and state_mode; for use when
+// the cartridge changes. A frontend with its own stream closes its stream itself instead.
+void state_close();
+
+// The whole round for the runner: open the file, save or load, close. 0 ok, 1 cannot open.
+int state_save_path(const char* path);
+int state_load_path(const char* path);
