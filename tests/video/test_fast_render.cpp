@@ -157,17 +157,21 @@ TEST(FastPlane, HorizontalScrollChangesOnlyPerTileRow) {
         const char* what;
         uint8_t reg11;
         bool per_row;
+        uint16_t vscroll;
     };
     const Case cases[] = {
-        {"mode 0: the whole plane uses line 0's value", 0x00, false},
-        {"mode 1 reads the line table per tile row", 0x01, true},
-        {"mode 2 reads the line table per tile row", 0x02, true},
-        {"mode 3: each tile row takes the value of its first line", 0x03, true},
+        {"mode 0: the whole plane uses line 0's value", 0x00, false, 0},
+        {"mode 1 reads the line table per tile row", 0x01, true, 0},
+        {"mode 2 reads the line table per tile row", 0x02, true, 0},
+        {"mode 3: each tile row takes the value of its first line", 0x03, true, 0},
+        {"mode 3, scrolled up 3 lines: rows begin on lines 5, 13, ...", 0x03, true, 3},
+        {"mode 2 follows the tile rows of the scrolled plane too", 0x02, true, 0x7FB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_scene();
         machine.video.reg[11] = c.reg11;
+        machine.vsram[1] = c.vscroll;
         for (unsigned col = 0; col < plane_width; ++col)
             for (unsigned row = 0; row < 32; ++row)
                 set_plane(plane_b_names, col, row, uint16_t(col % 15 + 1));
@@ -179,7 +183,9 @@ TEST(FastPlane, HorizontalScrollChangesOnlyPerTileRow) {
         fast_render_frame();
         save_png(safe_name(std::string("hscroll_") + c.what));
         for (int y = 0; y < 224; ++y) {
-            const int hs = c.per_row ? 5 + 3 * (y & ~7) : 5;
+            // The tile row holding line y begins on line 8r - fine (row 0 takes line 0).
+            const int fine = c.vscroll & 7, r = (y + fine) >> 3;
+            const int hs = c.per_row && r > 0 ? 5 + 3 * (8 * r - fine) : 5;
             for (int x = 0; x < 320; ++x) {
                 const int col = ((x - hs) >> 3) & 63;
                 ASSERT_EQ(pixel_index(x, y), col % 15 + 1) << "x " << x << " y " << y;
@@ -542,7 +548,7 @@ TEST(FastSprites, EarlierSpritesInTheChainAreInFront) {
 // borders must stay black; the renderer's own bounds checks fire in debug builds.
 TEST(FastRender, RandomStatesStayInsideTheFrame) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 500; ++round) {
         for (uint16_t& w : machine.vram) w = uint16_t(rng());
         for (uint16_t& w : machine.vsram) w = uint16_t(rng());
         for (int i = 0; i < 64; ++i) machine.highpal[i] = uint16_t(rng() | 1);
@@ -551,10 +557,12 @@ TEST(FastRender, RandomStatesStayInsideTheFrame) {
         machine.video.reg[1] |= 0x40;
         if (round & 1) machine.video.reg[12] ^= 1;
         fast_render_frame();
+        std::vector<bool> in_palette(0x10000);
+        for (uint16_t c : machine.highpal) in_palette[c] = true;
         const bool wide = machine.video.reg[12] & 1;
         const int width = wide ? 320 : 256;
         for (int y = 0; y < 224; ++y) {
-            for (int x = 0; x < width; ++x) ASSERT_NE(colour_index(pixel(x, y)), -1);
+            for (int x = 0; x < width; ++x) ASSERT_TRUE(in_palette[pixel(x, y)]) << x << "," << y;
             if (!wide) {
                 for (int x = -32; x < 0; ++x) ASSERT_EQ(pixel(x, y), 0);
                 for (int x = 256; x < 288; ++x) ASSERT_EQ(pixel(x, y), 0);
