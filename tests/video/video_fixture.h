@@ -144,13 +144,17 @@ inline int32_t collect(int32_t line, const uint16_t* pixels) {
     }
     return line == 0 ? skip_after_line0 : 0;
 }
-inline Frame render_frame(int32_t skip = 0) {
-    Frame f;
+inline void render_into(Frame& f, int32_t skip = 0) {
     capture = &f;
     skip_after_line0 = skip;
     line_callback = collect;
     for (int y = 0; y < 224; ++y) render_line(y);
     line_callback = nullptr;
+    capture = nullptr;
+}
+inline Frame render_frame(int32_t skip = 0) {
+    Frame f;
+    render_into(f, skip);
     return f;
 }
 
@@ -173,6 +177,22 @@ inline uint64_t frame_hash(const Frame& f) {
 inline uint16_t colour(unsigned index) { return machine.highpal[index & 0x3F]; }
 inline uint16_t shadowed(uint16_t p) { return uint16_t((p >> 1) & 0x7BEF); }
 inline uint16_t highlighted(uint16_t p) { return uint16_t(p | 0x8410); }
+
+// Sixteen distinct colours per palette (entry 0 of each stays black) and patterns 1-15 of one
+// solid colour each, so that a pixel's value names the layer that drew it.
+inline void scene_palette() {
+    static const uint16_t base[16] = {
+        rgb(0, 0, 0), rgb(7, 0, 0), rgb(0, 7, 0), rgb(0, 0, 7), rgb(3, 3, 3), rgb(7, 7, 0),
+        rgb(7, 7, 7), rgb(7, 0, 7), rgb(0, 7, 7), rgb(4, 2, 0), rgb(2, 4, 6), rgb(6, 2, 4),
+        rgb(1, 5, 1), rgb(5, 1, 1), rgb(1, 1, 5), rgb(6, 6, 2)};
+    reg(15, 2);
+    command(CRAM_W, 0);
+    for (unsigned p = 0; p < 4; ++p)
+        for (unsigned i = 0; i < 16; ++i) data(i ? uint16_t(base[i] ^ (p * 0x0202)) : 0);
+}
+inline void solid_patterns() {
+    for (unsigned v = 1; v < 16; ++v) solid_pattern(v, v);
+}
 
 class VdpTest : public ::testing::Test {
 protected:

@@ -1,0 +1,243 @@
+#include "tests/video/video_fixture.h"
+
+namespace vdptest {
+namespace {
+
+class LinePlanes : public VdpTest {
+protected:
+    void SetUp() override {
+        VdpTest::SetUp();
+        scene_palette();
+        solid_patterns();
+        standard_layout();
+        reg(7, 4);  // background: colour 4
+    }
+    // First x on line y showing colour entry c, or -1.
+    static int first_x(const Frame& f, int y, unsigned c) {
+        for (int x = 0; x < 320; ++x)
+            if (f.at(x, y) == colour(c)) return x;
+        return -1;
+    }
+};
+
+TEST_F(LinePlanes, LayerPriorityOrder) {
+    // Plane B draws colour 1, plane A colour 2, the sprite colour 3; 0 = layer absent.
+    struct Case {
+        const char* what;
+        int b, a, s;  // 0 absent, 1 low, 2 high
+        unsigned expected, below;  // at the sprite, and on a line without it
+    };
+    const Case cases[] = {
+        {"background alone", 0, 0, 0, 4, 4},
+        {"plane B low over the background", 1, 0, 0, 1, 1},
+        {"plane A low over plane B low", 1, 1, 0, 2, 2},
+        {"low sprite over both low planes", 1, 1, 1, 3, 2},
+        {"plane B high over a low sprite", 2, 1, 1, 1, 1},
+        {"plane A high over plane B high", 2, 2, 1, 2, 2},
+        {"plane A high over a low sprite", 1, 2, 1, 2, 2},
+        {"high sprite over plane A high", 2, 2, 2, 3, 2},
+        {"high sprite over plane B high", 2, 0, 2, 3, 1},
+        {"plane B high over plane A low", 2, 1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        fill_plane(plane_b_at, 64, 32, uint16_t(c.b ? 1 | (c.b == 2) << 15 : 0));
+        fill_plane(plane_a_at, 64, 32, uint16_t(c.a ? 2 | (c.a == 2) << 15 : 0));
+        sprite(0, c.s ? 128 + 50 : 0, 128 + 100, 1, 1, 0, uint16_t(3 | (c.s == 2) << 15));
+        const Frame f = render_frame();
+        EXPECT_EQ(f.at(100, 50), colour(c.expected)) << c.what;
+        EXPECT_EQ(f.at(100, 60), colour(c.below)) << c.what << ", below the sprite";
+    }
+}
+
+TEST_F(LinePlanes, HorizontalScrollModes) {
+    // A marker tile in plane column 5 whose first pixel is colour 7, the rest colour 8; plane B's
+    // marker uses 9 and 10. The scroll table gives line L the values 7 + 2L (A) and 3 (B).
+    write_pattern(16, {0x78888888, 0x78888888, 0x78888888, 0x78888888, 0x78888888, 0x78888888,
+                       0x78888888, 0x78888888});
+    write_pattern(17, {0x9AAAAAAA, 0x9AAAAAAA, 0x9AAAAAAA, 0x9AAAAAAA, 0x9AAAAAAA, 0x9AAAAAAA,
+                       0x9AAAAAAA, 0x9AAAAAAA});
+    for (unsigned row = 0; row < 32; ++row) {
+        plane_entry(plane_a_at, 64, 5, row, 16);
+        plane_entry(plane_b_at, 64, 5, row, 17);
+    }
+    for (unsigned line = 0; line < 224; ++line) {
+        vram_word(hscroll_at + 4 * line, uint16_t(7 + 2 * line));
+        vram_word(hscroll_at + 4 * line + 2, 3);
+    }
+    const struct {
+        const char* what;
+        unsigned mode;
+        int line, a_x, b_x;
+    } cases[] = {
+        {"mode 0 uses the first pair on every line", 0, 100, 47, 43},
+        {"mode 1 behaves as mode 0", 1, 100, 47, 43},
+        {"mode 2 takes the pair of line 8k", 2, 13, 40 + 7 + 16, 43},
+        {"mode 2 first line of a band", 2, 16, 40 + 7 + 32, 43},
+        {"mode 3 takes the line's own pair", 3, 13, 40 + 7 + 26, 43},
+        {"mode 3 further down", 3, 120, 40 + 7 + 240, 43},
+    };
+    for (auto c : cases) {
+        reg(11, c.mode);
+        const Frame f = render_frame();
+        EXPECT_EQ(first_x(f, c.line, 7), c.a_x) << c.what;
+        EXPECT_EQ(first_x(f, c.line, 9), c.b_x) << c.what << " (plane B)";
+        if (c.mode == 0) save_picture(f, "hscroll_mode0");
+        if (c.mode == 3) save_picture(f, "hscroll_mode3");
+    }
+    // Negative values move left, and the plane wraps at its width of 512 pixels.
+    reg(11, 0);
+    for (auto [hs, expected] : {std::pair{0xFFF0u, 24}, std::pair{500u, 28}, std::pair{0x0200u, 40}}) {
+        vram_word(hscroll_at, uint16_t(hs));
+        EXPECT_EQ(first_x(render_frame(), 0, 7), expected) << hs;
+    }
+}
+
+TEST_F(LinePlanes, ScrolledPlaneDrawsAnExtraLeftTile) {
+    // Scroll 3: the extra tile at x = -5 shows plane column W - 1.
+    for (unsigned row = 0; row < 32; ++row) plane_entry(plane_a_at, 64, 63, row, 6);
+    vram_word(hscroll_at, 3);
+    const Frame f = render_frame();
+    for (int x = 0; x <= 2; ++x) EXPECT_EQ(f.at(x, 0), colour(6)) << x;
+    EXPECT_EQ(f.at(3, 0), colour(4));
+    EXPECT_EQ(f.at(318, 0), colour(4)) << "column 63 shows only in the extra tile";
+}
+
+TEST_F(LinePlanes, VerticalScrollWholePlaneAndTwoCellColumns) {
+    // Plane A row r shows solid colour (r % 15) + 1.
+    for (unsigned row = 0; row < 32; ++row)
+        for (unsigned col = 0; col < 64; ++col) plane_entry(plane_a_at, 64, col, row, uint16_t(row % 15 + 1));
+    const auto row_colour = [](unsigned plane_y) { return colour((plane_y >> 3) % 32 % 15 + 1); };
+
+    vsram_word(0, 16);
+    Frame f = render_frame();
+    for (int y : {0, 63, 64, 200}) EXPECT_EQ(f.at(10, y), row_colour(unsigned(y + 16) & 255)) << y;
+    vsram_word(0, 0x1F0);  // 496 & 255 = -16
+    f = render_frame();
+    for (int y : {0, 15, 16, 223}) EXPECT_EQ(f.at(10, y), row_colour(unsigned(y + 240) & 255)) << y;
+
+    // Two-cell columns: pair k of plane A takes vsram entry 2k, here 8k.
+    reg(11, 4);
+    for (unsigned k = 0; k < 20; ++k) {
+        vsram_word(2 * k, uint16_t(8 * k));
+        vsram_word(2 * k + 1, 0x55);  // plane B's entries must not matter to A
+    }
+    f = render_frame();
+    save_picture(f, "vscroll_two_cell");
+    for (int k : {0, 1, 7, 19})
+        for (int y : {0, 100})
+            EXPECT_EQ(f.at(16 * k + 5, y), row_colour(unsigned(y + 8 * k))) << "pair " << k << " line " << y;
+    // With a fine horizontal scroll the extra left tile and tiles 0, 1 use pair 0.
+    vram_word(hscroll_at, 3);
+    f = render_frame();
+    EXPECT_EQ(f.at(0, 100), row_colour(100));
+    EXPECT_EQ(f.at(18, 100), row_colour(100)) << "tile 1 ends at x = 18";
+    EXPECT_EQ(f.at(19, 100), row_colour(108)) << "tile 2 uses pair 1";
+}
+
+TEST_F(LinePlanes, WindowPlacement) {
+    fill_plane(plane_a_at, 64, 32, 2);
+    fill_plane(window_at, 64, 32, 5);
+    struct Case {
+        const char* what;
+        bool wide;
+        unsigned r17, r18;
+        int line, x;
+        bool window;
+    };
+    const Case cases[] = {
+        {"reg 18 0x05: window above line 40", true, 0, 0x05, 39, 300, true},
+        {"reg 18 0x05: plane A from line 40", true, 0, 0x05, 40, 0, false},
+        {"reg 18 0x85: plane A above line 40", true, 0, 0x85, 39, 0, false},
+        {"reg 18 0x85: window from line 40", true, 0, 0x85, 223, 319, true},
+        {"reg 17 0x8A: plane A left of cell 20", true, 0x8A, 0, 100, 159, false},
+        {"reg 17 0x8A: window from cell 20", true, 0x8A, 0, 100, 160, true},
+        {"reg 17 0x0A: window over cells 0-19", true, 0x0A, 0, 100, 159, true},
+        {"reg 17 0x0A: plane A beyond", true, 0x0A, 0, 100, 160, false},
+        {"reg 17 0x1F: left window covers all", true, 0x1F, 0, 100, 319, true},
+        {"reg 17 0x14: h = 20 covers all", true, 0x14, 0, 100, 319, true},
+        {"reg 17 0x80: right window from cell 0", true, 0x80, 0, 100, 0, true},
+        {"reg 17 0x94: h = 20 right means no window", true, 0x94, 0, 100, 319, false},
+        {"reg 18 wins over reg 17", true, 0x0A, 0x85, 50, 200, true},
+        {"32 cells: reg 17 0x10 left covers all", false, 0x10, 0, 100, 255, true},
+        {"32 cells: reg 17 0x90 right window is empty", false, 0x90, 0, 100, 255, false},
+        {"32 cells: reg 17 0x88 window from cell 16", false, 0x88, 0, 100, 128, true},
+        {"32 cells: reg 17 0x88 plane A left", false, 0x88, 0, 100, 127, false},
+    };
+    for (const Case& c : cases) {
+        reg(12, c.wide ? 0x81 : 0x00);
+        reg(17, c.r17);
+        reg(18, c.r18);
+        const Frame f = render_frame();
+        const int x = c.wide ? c.x : c.x + 32;
+        EXPECT_EQ(f.at(x, c.line), colour(c.window ? 5 : 2)) << c.what;
+    }
+    reg(12, 0x81);
+    reg(17, 0x8A);
+    reg(18, 0x05);
+    save_picture(render_frame(), "window_split");
+}
+
+TEST_F(LinePlanes, WindowPassFollowsItsFirstTile) {
+    fill_plane(window_at, 64, 32, 5);
+    reg(18, 0x1F);  // every line is a window line
+    sprite(0, 128 + 20, 128 + 100, 1, 1, 1, 3);          // low
+    sprite(1, 128 + 20, 128 + 200, 1, 1, 0, 0x8000 | 6); // high
+    Frame f = render_frame();
+    EXPECT_EQ(f.at(100, 20), colour(3)) << "low window under a low sprite";
+    // The first entry's priority moves the whole line's window, its low tiles too, above the
+    // low sprites; the high sprite stays on top.
+    for (unsigned row = 0; row < 32; ++row) plane_entry(window_at, 64, 0, row, 0x8000 | 5);
+    f = render_frame();
+    EXPECT_EQ(f.at(100, 20), colour(5));
+    EXPECT_EQ(f.at(200, 20), colour(6));
+    EXPECT_EQ(f.at(0, 20), colour(5));
+}
+
+TEST_F(LinePlanes, NarrowModeBordersAndHiddenPixels) {
+    reg(12, 0x00);
+    fill_plane(plane_b_at, 64, 32, 1);
+    vram_word(hscroll_at + 2, 3);  // plane B's extra tiles reach past x = 255
+    sprite(0, 128 + 10, 128 + 250, 4, 1, 0, 3);
+    const Frame f = render_frame();
+    save_picture(f, "narrow_borders");
+    for (int y : {0, 10, 223}) {
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(f.at(x, y), 0) << x << "," << y;
+        for (int x = 288; x < 320; ++x) ASSERT_EQ(f.at(x, y), 0) << x << "," << y;
+        EXPECT_EQ(f.at(32, y), colour(1));
+        EXPECT_EQ(f.at(32 + 255, y), colour(y == 10 ? 3 : 1));
+    }
+}
+
+TEST_F(LinePlanes, LineSkipAndDisplayOff) {
+    fill_plane(plane_b_at, 64, 32, 1);
+    Frame f = render_frame(2);
+    EXPECT_EQ(f.delivered[0], 1);
+    EXPECT_EQ(f.delivered[1], 0) << "skipped: not drawn, not handed out";
+    EXPECT_EQ(f.delivered[2], 0);
+    EXPECT_EQ(f.delivered[3], 1);
+    EXPECT_EQ(line_skip, 0);
+    // A skip asked for on the last line carries into the next frame.
+    line_skip = 1;
+    f = render_frame();
+    EXPECT_EQ(f.delivered[0], 0);
+    EXPECT_EQ(f.delivered[1], 1);
+
+    reg(1, 0x04);
+    f = render_frame();
+    for (int y = 0; y < 224; ++y) {
+        ASSERT_EQ(f.delivered[y], 1);
+        ASSERT_EQ(f.at(0, y), colour(4));
+        ASSERT_EQ(f.at(319, y), colour(4));
+    }
+    reg(12, 0x00);
+    f = render_frame();
+    EXPECT_EQ(f.at(0, 5), 0);
+    EXPECT_EQ(f.at(32, 5), colour(4));
+    // With no callback installed the lines are drawn and nothing is skipped.
+    line_callback = nullptr;
+    render_line(0);
+    EXPECT_EQ(line_skip, 0);
+}
+
+}  // namespace
+}  // namespace vdptest
