@@ -106,60 +106,73 @@ void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
         if (s.volume_level[i] == 0 && s.count[i] <= frame_span)
             s.count[i] = saturate(s.count[i] + frame_span);
 
-    const int64_t vol0 = s.volume_level[0], vol1 = s.volume_level[1], vol2 = s.volume_level[2],
-                  vol3 = s.volume_level[3];
+    const int64_t vol[4] = {s.volume_level[0], s.volume_level[1], s.volume_level[2], s.volume_level[3]};
+    int64_t count[4], period[4];
+    int32_t output[4];
+    for (int i = 0; i < 4; ++i) {
+        count[i] = s.count[i];
+        period[i] = s.period[i];
+        output[i] = s.output[i];
+    }
+    uint32_t shift = s.noise_shift;
+    const uint32_t taps = uint32_t(s.noise_taps);
     const int step_out = stereo ? 2 : 1;
     for (int32_t k = 0; k < n; ++k) {
         int64_t a[4];
         for (int i = 0; i < 3; ++i) {
-            int64_t acc = 0;
-            int64_t count = s.count[i];
-            const int64_t period = s.period[i];
-            if (s.output[i]) acc += count;
-            count -= sn_step;
-            while (count <= 0) {
-                count += period;
-                if (count > 0) {
-                    s.output[i] ^= 1;
-                    if (s.output[i]) acc += period;
+            if (count[i] > sn_step) {  // no edge within this sample
+                a[i] = output[i] ? sn_step : 0;
+                count[i] -= sn_step;
+                continue;
+            }
+            int64_t acc = output[i] ? count[i] : 0;
+            count[i] -= sn_step;
+            while (count[i] <= 0) {
+                count[i] += period[i];
+                if (count[i] > 0) {
+                    output[i] ^= 1;
+                    if (output[i]) acc += period[i];
                     break;
                 }
-                count += period;
-                acc += period;
+                count[i] += period[i];
+                acc += period[i];
             }
-            if (s.output[i]) acc -= count;
-            s.count[i] = int32_t(count);
+            if (output[i]) acc -= count[i];
             a[i] = acc;
         }
-        {
+        if (count[3] > sn_step) {
+            a[3] = output[3] ? sn_step : 0;
+            count[3] -= sn_step;
+        } else {
             int64_t acc = 0;
-            int64_t count = s.count[3];
-            const int64_t period = s.period[3];
-            int64_t left = sn_step;
-            while (left > 0) {
-                const int64_t next = std::min(count, left);
-                if (s.output[3]) acc += count;
-                count -= next;
-                if (count <= 0) {
-                    if (s.noise_shift & 1) s.noise_shift ^= uint32_t(s.noise_taps);
-                    s.noise_shift >>= 1;
-                    s.output[3] = int32_t(s.noise_shift & 1);
-                    count += period;
-                    if (s.output[3]) acc += period;
+            for (int64_t left = sn_step; left > 0;) {
+                const int64_t next = std::min(count[3], left);
+                if (output[3]) acc += count[3];
+                count[3] -= next;
+                if (count[3] <= 0) {
+                    if (shift & 1) shift ^= taps;
+                    shift >>= 1;
+                    output[3] = int32_t(shift & 1);
+                    count[3] += period[3];
+                    if (output[3]) acc += period[3];
                 }
-                if (s.output[3]) acc -= count;
+                if (output[3]) acc -= count[3];
                 left -= next;
             }
-            s.count[3] = int32_t(count);
             a[3] = acc;
         }
-        int64_t out = a[0] * vol0 + a[1] * vol1 + a[2] * vol2 + a[3] * vol3;
+        int64_t out = a[0] * vol[0] + a[1] * vol[1] + a[2] * vol[2] + a[3] * vol[3];
         if (out > 0x47FF0000) out = 0x47FF0000;
         const int16_t v = int16_t(out >> 16);
         int16_t* p = buffer + k * step_out;
         p[0] = int16_t(p[0] + v);
         if (stereo) p[1] = int16_t(p[1] + v);
     }
+    for (int i = 0; i < 4; ++i) {
+        s.count[i] = int32_t(count[i]);
+        s.output[i] = output[i];
+    }
+    s.noise_shift = shift;
 }
 
 void sn76496_post_load() {

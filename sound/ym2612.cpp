@@ -285,32 +285,17 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
     for (int c = 0; c < 6; ++c)
         if (ym2612.ch[c].op[0].phase_step == -1) ym2612_refresh(ym2612.ch[c], c == 2 && special);
 
-    Ym2612Work& w = ym2612_work;
     const bool dac = ym2612.dac_enable;
     int32_t left_mask[6], right_mask[6];
     for (int c = 0; c < 6; ++c) {
         left_mask[c] = (ym2612.pan >> (2 * c + 1)) & 1 ? -1 : 0;
         right_mask[c] = (ym2612.pan >> (2 * c)) & 1 ? -1 : 0;
     }
-    const uint32_t env_step = ym2612.chip.env_clock_step, env_period = ym2612.chip.env_clock_period;
     static Ym2612Block block;
     static int32_t channel[ym2612_block_samples], left[ym2612_block_samples], right[ym2612_block_samples];
     for (int32_t done = 0; done < n;) {
         const int count = int(std::min<int32_t>(n - done, ym2612_block_samples));
-        block.env_counter = ym2612.env_counter;
-        for (int i = 0; i < count; ++i) {
-            ym2612_lfo_step();
-            block.am[i] = w.am_value;
-            block.pm[i] = w.pm_value;
-            uint32_t ticks = 0;
-            ym2612.env_clock += env_step;
-            while (ym2612.env_clock >= env_period) {
-                ym2612.env_clock -= env_period;
-                ++ticks;
-            }
-            block.env_ticks[i] = ticks;
-            ym2612.env_counter += ticks;
-        }
+        ym2612_fill_block(block, count);
         std::fill_n(left, count, 0);
         std::fill_n(right, count, 0);
         for (int c = 0; c < 6; ++c) {

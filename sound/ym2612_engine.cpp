@@ -117,7 +117,7 @@ void ym2612_refresh(Ym2612Channel& ch, bool ch3_special) {
     refresh_op(ch.op[3], ch.fc, ch.kcode);
 }
 
-void ym2612_lfo_step() {
+static inline void lfo_step() {
     Ym2612Work& w = ym2612_work;
     if (!ym2612.lfo_step) {
         w.am_value = w.pm_value = 0;
@@ -129,16 +129,22 @@ void ym2612_lfo_step() {
     w.pm_value = pos >> 2;
 }
 
+void ym2612_lfo_step() { lfo_step(); }
+
+// The counter shift and step row of the operator's current envelope state; false when off.
+static inline bool env_pair(const Ym2612Operator& op, uint32_t& shift, uint32_t& row) {
+    switch (op.state) {
+    case ENV_ATTACK: shift = op.ar_shift; row = op.ar_row; return true;
+    case ENV_DECAY: shift = op.d1r_shift; row = op.d1r_row; return true;
+    case ENV_SUSTAIN: shift = op.d2r_shift; row = op.d2r_row; return true;
+    case ENV_RELEASE: shift = op.rr_shift; row = op.rr_row; return true;
+    default: return false;
+    }
+}
+
 static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
     uint32_t shift, row;
-    switch (op.state) {
-    case ENV_ATTACK: shift = op.ar_shift; row = op.ar_row; break;
-    case ENV_DECAY: shift = op.d1r_shift; row = op.d1r_row; break;
-    case ENV_SUSTAIN: shift = op.d2r_shift; row = op.d2r_row; break;
-    case ENV_RELEASE: shift = op.rr_shift; row = op.rr_row; break;
-    default: op.level_out = uint32_t(op.env_level) + op.tl; return;
-    }
-    if ((counter & ((1u << shift) - 1)) == 0) {
+    if (env_pair(op, shift, row) && (counter & ((1u << shift) - 1)) == 0) {
         const int32_t inc = env_step_table[row + ((counter >> shift) & 7)];
         switch (op.state) {
         case ENV_ATTACK:
@@ -168,6 +174,23 @@ static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
     op.level_out = uint32_t(op.env_level) + op.tl;
 }
 
+// True when no envelope clock from..to (counter values after from, up to to) can change the
+// operator's level or state; such an operator only refreshes level_out on each clock.
+static bool env_idle(const Ym2612Operator& op, uint64_t from, uint64_t to) {
+    uint32_t shift, row;
+    if (!env_pair(op, shift, row)) return true;
+    if (row == env_zero_row) {
+        switch (op.state) {
+        case ENV_ATTACK: return op.env_level > 0;
+        case ENV_DECAY: return uint32_t(op.env_level) < op.sl;
+        case ENV_SUSTAIN: return true;
+        default: return op.env_level < 1023;
+        }
+    }
+    if (op.state == ENV_SUSTAIN && op.env_level >= 1023) return true;
+    return (((from >> shift) + 1) << shift) > to;
+}
+
 static inline void env_step_channel(Ym2612Channel& ch, uint32_t counter) {
     for (Ym2612Operator& op : ch.op) env_step_op(op, counter);
 }
@@ -177,11 +200,14 @@ void ym2612_env_step() {
 }
 
 // One operator sample: attenuation e (envelope, total level, AM) and the sine phase index.
-// Branch-free: e >= 832 already puts p past the table, and anything past it is silence.
+// Loud operators cannot reach past the level table, so only quiet ones pay for the bound check
+// (e >= 832 always lands past it: silence).
+constexpr uint32_t unchecked_attenuation = (ym2612_level_size - 4276) / 8;
 static inline int32_t op_out(uint32_t e, uint32_t index) {
+    if (e < unchecked_attenuation) [[likely]]
+        return level_table[8 * e + sine_table[index & 1023]];
     const uint32_t p = 8 * e + sine_table[index & 1023];
-    const int32_t v = level_table[std::min(p, uint32_t(ym2612_level_size - 1))];
-    return v & -int32_t(p < uint32_t(ym2612_level_size));
+    return p < uint32_t(ym2612_level_size) ? level_table[p] : 0;
 }
 
 namespace {
@@ -216,8 +242,18 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     uint32_t st1 = uint32_t(o1.phase_step), st3 = uint32_t(o3.phase_step), st2 = uint32_t(o2.phase_step),
              st4 = uint32_t(o4.phase_step);
     uint32_t counter = block.env_counter;
+    uint32_t active = 0;
+    for (int k = 0; k < 4; ++k)
+        if (!env_idle(ch.op[k], block.env_counter, uint64_t(block.env_counter) + block.env_total)) active |= 1u << k;
     for (int i = 0; i < n; ++i) {
-        for (uint32_t t = block.env_ticks[i]; t; --t) env_step_channel(ch, ++counter);
+        for (uint32_t t = block.env_ticks[i]; t; --t) {
+            ++counter;
+            for (int k = 0; k < 4; ++k) {
+                Ym2612Operator& op = ch.op[k];
+                if (active >> k & 1) env_step_op(op, counter);
+                else op.level_out = uint32_t(op.env_level) + op.tl;
+            }
+        }
         const uint32_t am = block.am[i] >> ams;
         Acc a;
         pick<route.delay>(a) = delay_value;
@@ -289,7 +325,29 @@ void ym2612_channel_calc(Ym2612Channel& ch) {
     block.pm[0] = w.pm_value;
     block.env_ticks[0] = 0;
     block.env_counter = ym2612.env_counter;
+    block.env_total = 0;
     int32_t out = 0;
     ym2612_render_channel(ch, block, 1, &out);
     w.channel_out[&ch - ym2612.ch] += out;
+}
+
+void ym2612_fill_block(Ym2612Block& block, int n) {
+    Ym2612Work& w = ym2612_work;
+    const uint32_t step = ym2612.chip.env_clock_step, period = ym2612.chip.env_clock_period;
+    block.env_counter = ym2612.env_counter;
+    block.env_total = 0;
+    for (int i = 0; i < n; ++i) {
+        lfo_step();
+        block.am[i] = w.am_value;
+        block.pm[i] = w.pm_value;
+        uint32_t ticks = 0;
+        ym2612.env_clock += step;
+        while (ym2612.env_clock >= period) {
+            ym2612.env_clock -= period;
+            ++ticks;
+        }
+        block.env_ticks[i] = ticks;
+        block.env_total += ticks;
+    }
+    ym2612.env_counter += block.env_total;
 }

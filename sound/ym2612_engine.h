@@ -27,6 +27,7 @@ inline constexpr uint8_t env_step_table[19 * 8] = {
     0, 0, 0, 0, 0, 0, 0, 0,
 };
 constexpr uint8_t env_fastest_row = 8 * 17;
+constexpr uint8_t env_zero_row = 8 * 18;  // no increments: the rate is 0
 constexpr uint32_t env_attack_limit = 94;  // rate indexes from here on attack in one step
 
 // Indexed by rate + key-scale rate: 8 x the env_step_table row, and the counter shift.
@@ -114,7 +115,10 @@ struct Ym2612Block {
     uint32_t pm[ym2612_block_samples];
     uint32_t env_ticks[ym2612_block_samples];
     uint32_t env_counter;  // env_counter before the block's first sample
+    uint32_t env_total;    // envelope clocks in the whole block
 };
+// Advances the LFO and the envelope clock by n samples, recording them in the block.
+void ym2612_fill_block(Ym2612Block& block, int n);
 // Renders n samples of one channel into out (its channel output per sample), stepping its
 // envelopes at the block's envelope clocks.
 void ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out);
