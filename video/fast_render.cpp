@@ -51,7 +51,8 @@ inline void draw_tile_rows(uint16_t* dst, int step, const uint32_t* rows, const 
 inline unsigned entry_palette(unsigned e) { return (e >> 9) & 0x30; }
 
 // Where plane A and the window go for the whole frame: rectangles of cell columns and tile rows,
-// either of which may be empty.
+// either of which may be empty. A left-hand window takes its columns from plane A instead of
+// lying over a full-width plane A.
 struct Rect {
     int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
     bool empty() const { return c0 >= c1 || r0 >= r1; }
