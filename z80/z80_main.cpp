@@ -321,7 +321,7 @@ template <int X> void op_prefix(Z& c) {
 
 }  // namespace
 
-extern const std::array<Handler, 256> op_main = make_table<0>(std::make_index_sequence<256>{});
-extern const std::array<uint8_t, 256> cyc_main = main_cycles;
+extern constinit const std::array<Handler, 256> op_main = make_table<0>(std::make_index_sequence<256>{});
+extern constinit const std::array<uint8_t, 256> cyc_main = main_cycles;
 
 }  // namespace z80

@@ -33,7 +33,7 @@ void take_interrupt(Z& c) {
 // A halted Z80 executes NOPs: R keeps counting while the rest of the slice is given up.
 void halt_rest_of_slice(Z& c) {
     if (c.cycles > 0) {
-        c.r = uint8_t(c.r + (c.cycles + 3) / 4);
+        c.r = uint8_t(c.r + (c.cycles - 1) / 4 + 1);
         c.cycles = 0;
     }
 }

@@ -131,7 +131,7 @@ TEST_F(Z80Test, HaltWithInterruptsDisabledStaysHalted) {
     poke(0x0100, {0xF3, 0x76});  // DI; HALT
     z80_raise_irq(&z);
     z80_run_cycles(&z, 100);
-    z80_run_cycles(&z, 100);
+    EXPECT_EQ(z80_run_cycles(&z, INT32_MAX), INT32_MAX) << "the largest budget is given up whole";
     EXPECT_EQ(z.iff, HALTED);
     EXPECT_EQ(z.pc, 0x0102);
     EXPECT_EQ(Z80Bus::acks, 0);
