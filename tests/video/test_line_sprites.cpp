@@ -1,0 +1,202 @@
+#include "tests/video/video_fixture.h"
+
+namespace vdptest {
+namespace {
+
+class LineSprites : public VdpTest {
+protected:
+    void SetUp() override {
+        VdpTest::SetUp();
+        scene_palette();
+        solid_patterns();
+        standard_layout();
+        reg(7, 4);
+    }
+    // Screen x of picture column x in either cell mode.
+    static int sx(bool wide, int x) { return wide ? x : x + 32; }
+};
+
+TEST_F(LineSprites, PerLineLimitCountsListedSpritesOnly) {
+    struct Case {
+        const char* what;
+        bool wide;
+        int hidden;       // crossing sprites first in the chain that are not listed
+        unsigned hidden_x;
+        int visible;      // then 1 x 1 sprites at x = 10i
+        int drawn;
+    };
+    const Case cases[] = {
+        {"40 cells: the 21st is not drawn", true, 0, 0, 21, 20},
+        {"32 cells: the 17th is not drawn", false, 0, 0, 17, 16},
+        {"40 cells: X = 96 is not listed", true, 20, 96, 5, 5},
+        {"32 cells: X = 384 is not listed", false, 16, 384, 5, 5},
+        {"32 cells: X = 383 is listed", false, 16, 383, 5, 0},
+        {"40 cells: X = 447 is listed", true, 20, 447, 5, 0},
+    };
+    for (const Case& c : cases) {
+        reset_vdp();
+        scene_palette();
+        solid_patterns();
+        standard_layout(c.wide);
+        reg(7, 4);
+        const int total = c.hidden + c.visible;
+        for (int i = 0; i < total; ++i) {
+            const unsigned x = i < c.hidden ? c.hidden_x : 128 + 10 * unsigned(i - c.hidden);
+            sprite(unsigned(i), 128 + 50, x, 1, 1, unsigned(i + 1 < total ? i + 1 : 0), 3);
+        }
+        const Frame f = render_frame();
+        for (int i = 0; i < c.visible; ++i)
+            EXPECT_EQ(f.at(sx(c.wide, 10 * i), 50), colour(i < c.drawn ? 3 : 4)) << c.what << ", sprite " << i;
+    }
+}
+
+TEST_F(LineSprites, MaskingSpritesAtXZeroAndXOne) {
+    struct S {
+        int top;       // picture line
+        unsigned x;    // raw X
+    };
+    struct Case {
+        const char* what;
+        std::vector<S> chain;
+        std::vector<bool> shown;  // per chain entry with x >= 128, in order
+    };
+    const Case cases[] = {
+        {"X = 0 takes the last listed sprite and ends the line",
+         {{50, 138}, {50, 148}, {50, 158}, {50, 0}, {50, 168}}, {true, true, false, false}},
+        {"X = 0 first in the chain hides everything", {{50, 0}, {50, 138}}, {false}},
+        {"X = 0 off the line has no effect", {{50, 138}, {90, 0}, {50, 148}}, {true, true}},
+        {"X = 1 earlier on the line turns masking off",
+         {{50, 1}, {50, 138}, {50, 0}, {50, 148}}, {true, true}},
+        {"X = 1 on an earlier line of the frame", {{10, 1}, {50, 138}, {50, 0}, {50, 148}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        const unsigned n = unsigned(c.chain.size());
+        for (unsigned i = 0; i < n; ++i)
+            sprite(i, unsigned(128 + c.chain[i].top), c.chain[i].x, 1, 1, i + 1 < n ? i + 1 : 0, 3);
+        const Frame f = render_frame();
+        size_t k = 0;
+        for (const S& s : c.chain) {
+            if (s.x < 128) continue;
+            ASSERT_LT(k, c.shown.size());
+            EXPECT_EQ(f.at(int(s.x) - 128, 50), colour(c.shown[k] ? 3 : 4)) << c.what << ", entry " << k;
+            ++k;
+        }
+    }
+    // The X = 1 state lasts until line 0 of the next frame, even a skipped line 0.
+    sprite(0, 128 + 10, 1, 1, 1, 1, 3);
+    sprite(1, 128 + 50, 0, 1, 1, 2, 3);
+    sprite(2, 128 + 50, 138, 1, 1, 0, 3);
+    EXPECT_EQ(render_frame().at(10, 50), colour(3));
+    sprite(0, 128 + 300, 1, 1, 1, 1, 3);
+    line_skip = 1;
+    EXPECT_EQ(render_frame().at(10, 50), colour(4));
+}
+
+TEST_F(LineSprites, ChainWalkStopsAfterEightySprites) {
+    // A chain of 100 sprites where only the 80th and 81st cross line 100.
+    for (unsigned i = 0; i < 100; ++i) {
+        const bool crossing = i == 79 || i == 80;
+        sprite(i, crossing ? 128 + 100 : 128 + 300, 128 + (i == 79 ? 10 : 20), 1, 1, (i + 1) % 100, 3);
+    }
+    Frame f = render_frame();
+    EXPECT_EQ(f.at(10, 100), colour(3)) << "the 80th is examined";
+    EXPECT_EQ(f.at(20, 100), colour(4)) << "the 81st is not";
+    // Looping links end too: 0 -> 1 -> 2 -> 1 -> ...
+    sprite(0, 128 + 100, 128 + 30, 1, 1, 1, 3);
+    sprite(1, 128 + 100, 128 + 40, 1, 1, 2, 3);
+    sprite(2, 128 + 100, 128 + 50, 1, 1, 1, 3);
+    f = render_frame();
+    EXPECT_EQ(f.at(30, 100), colour(3));
+    EXPECT_EQ(f.at(40, 100), colour(3));
+    EXPECT_EQ(f.at(50, 100), colour(3));
+}
+
+TEST_F(LineSprites, PositionsAndRightEdgeClipping) {
+    // Columns take patterns first, first + 1, ...: colours 3-6, 5-6 and 6 then 7 below.
+    sprite(0, 128 + 20, 97, 4, 1, 1, 3);        // 32 pixels wide, one pixel at x = 0
+    sprite(1, 128 + 40, 128 + 316, 2, 1, 2, 5); // first column clipped at the right edge
+    sprite(2, 128 + 60, 128 - 7, 1, 2, 0, 6);   // 1 x 2 cells, 7 pixels left of the picture
+    const Frame f = render_frame();
+    save_picture(f, "sprite_positions");
+    EXPECT_EQ(f.at(0, 20), colour(6));
+    EXPECT_EQ(f.at(1, 20), colour(4));
+    EXPECT_EQ(f.at(315, 40), colour(4));
+    EXPECT_EQ(f.at(316, 40), colour(5));
+    EXPECT_EQ(f.at(319, 40), colour(5));
+    EXPECT_EQ(f.at(0, 60), colour(6));
+    EXPECT_EQ(f.at(0, 75), colour(7)) << "second cell row";
+    EXPECT_EQ(f.at(1, 60), colour(4));
+    EXPECT_EQ(f.at(0, 76), colour(4));
+}
+
+TEST_F(LineSprites, FlipsPickPatternsByColumnAndRow) {
+    // Pattern 32 + k: colour k + 1, its row 0 colour 14 and pixel 0 of other rows colour 15.
+    for (unsigned k = 0; k < 4; ++k) {
+        const uint32_t body = 0x11111111u * (k + 1);
+        const uint32_t row = (body & 0x0FFFFFFF) | 0xF0000000;
+        write_pattern(32 + k, {0xEEEEEEEE, row, row, row, row, row, row, row});
+    }
+    struct Probe {
+        int dx, dy;
+        unsigned c;
+    };
+    struct Case {
+        const char* what;
+        uint16_t flips;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"no flip: columns 32/33 then 34/35",
+         0, {{0, 0, 14}, {0, 1, 15}, {1, 1, 1}, {1, 9, 2}, {8, 1, 15}, {9, 1, 3}, {9, 9, 4}}},
+        {"horizontal flip: left column from 34/35, mirrored",
+         0x0800, {{0, 1, 3}, {7, 1, 15}, {0, 9, 4}, {8, 1, 1}, {15, 1, 15}, {15, 9, 15}, {8, 0, 14}}},
+        {"vertical flip: rows from the bottom, 33 over 32",
+         0x1000, {{1, 0, 2}, {0, 0, 15}, {1, 8, 1}, {1, 15, 14}, {9, 15, 14}, {9, 0, 4}}},
+        {"both flips",
+         0x1800, {{0, 0, 4}, {7, 0, 15}, {0, 15, 14}, {8, 15, 14}, {15, 8, 15}}},
+    };
+    for (const Case& c : cases) {
+        sprite(0, 128 + 30, 128 + 50, 2, 2, 0, uint16_t(32 | c.flips));
+        const Frame f = render_frame();
+        if (c.flips == 0x0800) save_picture(f, "sprite_hflip");
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(f.at(50 + p.dx, 30 + p.dy), colour(p.c)) << c.what << " at " << p.dx << "," << p.dy;
+    }
+}
+
+TEST_F(LineSprites, OverlapsAndPriority) {
+    const struct {
+        const char* what;
+        uint16_t first, second;
+        unsigned expected;
+    } cases[] = {
+        {"earlier low sprite in front", 3, 5, 3},
+        {"earlier high sprite in front", 0x8000 | 3, 0x8000 | 5, 3},
+        {"a later high sprite above an earlier low one", 3, 0x8000 | 5, 5},
+        {"an earlier high sprite above a later low one", 0x8000 | 3, 5, 3},
+        {"a transparent earlier sprite lets the later show", 0, 5, 5},
+    };
+    for (auto c : cases) {
+        sprite(0, 128 + 30, 128 + 50, 1, 1, 1, c.first);
+        sprite(1, 128 + 30, 128 + 50, 1, 1, 0, c.second);
+        EXPECT_EQ(render_frame().at(53, 33), colour(c.expected)) << c.what;
+    }
+}
+
+TEST_F(LineSprites, PaletteAndInterlacePositions) {
+    sprite(0, 128 + 30, 128 + 50, 1, 1, 0, uint16_t(0x6000 | 3));
+    EXPECT_EQ(render_frame().at(50, 30), colour(48 + 3)) << "palette 3";
+    // In interlace the drawing takes the top from Y bits 9-1 and doubles the pattern index:
+    // Y = 128 lists the sprite on lines 0-7 and draws its rows 64-71, patterns 16 and 17.
+    reg(12, 0x83);
+    solid_pattern(16, 9);
+    solid_pattern(17, 0);
+    sprite(0, 128, 128 + 50, 1, 1, 0, 0);
+    const Frame f = render_frame();
+    EXPECT_EQ(f.at(50, 0), colour(9));
+    EXPECT_EQ(f.at(50, 3), colour(9));
+    EXPECT_EQ(f.at(50, 4), colour(4));
+}
+
+}  // namespace
+}  // namespace vdptest
