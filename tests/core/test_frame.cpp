@@ -1,0 +1,105 @@
+#include "tests/core/core_fixture.h"
+
+namespace {
+
+// A cartridge that enables interrupts and idles; the level 4 and level 6 handlers count into
+// work RAM words 0xFF0000 and 0xFF0002.
+class FrameTest : public MachineTest {
+protected:
+    void SetUp() override {
+        cart.region("U   ");
+        cart.put32(0x70, 0x300);
+        cart.put32(0x78, 0x310);
+        const uint16_t main_loop[] = {0x46FC, 0x2000, 0x60FE};  // move #$2000,sr; bra.s *
+        const uint16_t hblank[] = {0x5279, 0x00FF, 0x0000, 0x4E73};  // addq.w #1,$FF0000; rte
+        const uint16_t vblank[] = {0x5279, 0x00FF, 0x0002, 0x4E73};  // addq.w #1,$FF0002; rte
+        put_code(0x200, main_loop);
+        put_code(0x300, hblank);
+        put_code(0x310, vblank);
+    }
+    template <size_t N>
+    void put_code(uint32_t at, const uint16_t (&words)[N]) {
+        for (size_t i = 0; i < N; ++i) cart.put16(at + 2 * uint32_t(i), words[i]);
+    }
+    uint16_t hints() { return bus_read16(0xFF0000); }
+    uint16_t vints() { return bus_read16(0xFF0002); }
+};
+
+TEST_F(FrameTest, HorizontalInterruptSchedule) {
+    struct Case {
+        uint8_t interval;
+        int per_frame;  // raised at lines R+1, 2(R+1), ... up to 224, where level 6 replaces it
+    } cases[] = {{0, 223}, {1, 111}, {10, 20}, {110, 2}, {223, 0}};
+    for (const Case& c : cases) {
+        start(0);
+        machine.video.reg[0] = 0x10;
+        machine.video.reg[1] = 0x60;
+        machine.video.reg[10] = c.interval;
+        machine_frame();
+        uint16_t after_one = hints();
+        machine_frame();
+        EXPECT_EQ(hints() - after_one, c.per_frame) << "interval " << int(c.interval);
+        EXPECT_EQ(vints(), 2) << "interval " << int(c.interval);
+    }
+}
+
+TEST_F(FrameTest, InterruptsNeedTheirEnableBits) {
+    start(0);
+    machine.video.reg[0] = 0x00;
+    machine.video.reg[1] = 0x40;
+    machine.video.reg[10] = 0;
+    machine_frame();
+    EXPECT_EQ(hints(), 0);
+    EXPECT_EQ(vints(), 0);
+    // With vertical interrupts off the "happened" bit is set at the frame start and at line 224.
+    EXPECT_EQ(machine.video.status & 0x88, 0x88u);
+}
+
+TEST_F(FrameTest, StoppedZ80TimeStillPasses) {
+    for (uint32_t fast : {0u, uint32_t(OPT_FAST)}) {
+        start(OPT_Z80 | fast);
+        machine.misc.z80_run = 0;
+        machine_frame();
+        EXPECT_EQ(cycles_z80_done, fast ? 38 * 228 : 262 * 228) << fast;
+    }
+}
+
+TEST_F(FrameTest, PalFrameIsLonger) {
+    cart.region("E   ");
+    start(0);
+    machine_frame();
+    EXPECT_GE(cycles_68k_done, 312 * 487);
+    EXPECT_LT(cycles_68k_done, 312 * 487 + 46);
+}
+
+TEST_F(FrameTest, FastLoopStopsAnIdlingCpu) {
+    start(OPT_FAST);
+    machine.video.reg[1] = 0x60;
+    machine_frame();
+    // The idle loop is caught before the first block: only the vertical blank's budget ran.
+    EXPECT_GE(cycles_68k_done, 18544);
+    EXPECT_LT(cycles_68k_done, 18544 + 60);
+    EXPECT_EQ(vints(), 1);
+    EXPECT_EQ(machine.misc.scanline, -100);
+}
+
+TEST_F(FrameTest, FastLoopRunsBusyCpuForTheWholeFrame) {
+    // A counting loop never looks idle: addq.l #1,d1; bra.s back.
+    const uint16_t busy[] = {0x46FC, 0x2000, 0x5281, 0x60FC};
+    put_code(0x200, busy);
+    start(OPT_FAST);
+    machine_frame();
+    EXPECT_GE(cycles_68k_done, 18544 + 18 * 6832);
+}
+
+TEST_F(FrameTest, SixButtonPhaseTimesOut) {
+    start(OPT_SIX_BUTTON);
+    bus_write8(0xA10003, 0x00);
+    bus_write8(0xA10003, 0x40);
+    EXPECT_EQ(machine.misc.pad_th_phase[0], 1);
+    machine_frame();
+    EXPECT_EQ(machine.misc.pad_th_phase[0], 0);
+    EXPECT_EQ(machine.misc.pad_timeout[0], uint8_t(262));
+}
+
+}  // namespace
