@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/bus.h"
+#include "core/savestate.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
 
@@ -21,6 +22,7 @@ int machine_init() {
 }
 
 int cartridge_insert(uint8_t* image, uint32_t size) {
+    state_close();
     machine.rom = image;
     machine.romsize = image ? size : 0;
     machine_reset(1);

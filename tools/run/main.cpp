@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "core/savestate.h"
 #include "sound/sound.h"
 #include "tools/common/png_write.h"
 #include "tools/common/runner.h"
@@ -24,6 +25,8 @@ struct Options {
     const char* every_dir = nullptr;
     const char* input = nullptr;
     const char* wav = nullptr;
+    const char* save_state = nullptr;
+    const char* load_state = nullptr;
     bool hash = false;
     bool bench = false;
     bool quiet = false;
@@ -47,6 +50,8 @@ const char usage[] =
     "  --every K DIR       a picture every K frames into DIR\n"
     "  --input FILE        joypad script: lines 'FRAME BUTTONS' (e.g. '120 right+a', '200 none')\n"
     "  --wav F.wav         all frames' sound as 16-bit PCM\n"
+    "  --load-state FILE   load a save state before the first frame\n"
+    "  --save-state FILE   save the machine after the last frame\n"
     "  --rate HZ           sample rate (default 44100)\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
     "  --hash              print a hash of the final picture\n"
@@ -76,6 +81,8 @@ Options parse(int argc, char** argv) {
             if (o.every == 0) fail("--every needs a count above 0");
         } else if (a == "--input") o.input = value();
         else if (a == "--wav") o.wav = value();
+        else if (a == "--save-state") o.save_state = value();
+        else if (a == "--load-state") o.load_state = value();
         else if (a == "--rate") {
             long rate = parse_number(value(), "--rate");
             if (rate < 8000 || rate > 96000) fail("--rate must lie between 8000 and 96000");
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (runner_start(o.rom, o.config, &error)) fail(error);
     if (!o.quiet) print_facts(o.rom);
+    if (o.load_state && state_load_path(o.load_state)) fail(std::string("cannot read save state '") + o.load_state + "'");
 
     WavWriter wav;
     const bool stereo = o.config.options & OPT_STEREO;
@@ -203,6 +211,7 @@ int main(int argc, char** argv) {
     if (o.wav && wav.close()) fail(std::string("cannot write '") + o.wav + "'");
     if (o.bench) std::printf("fps: %.1f\n", seconds > 0 ? double(o.frames) / seconds : 0.0);
     if (o.screenshot && o.frames > 0) write_picture(o.screenshot);
+    if (o.save_state && state_save_path(o.save_state)) fail(std::string("cannot write save state '") + o.save_state + "'");
     if (o.hash) std::printf("hash: %016llx\n", static_cast<unsigned long long>(picture_hash()));
     runner_stop();
     return 0;
