@@ -21,8 +21,17 @@ int machine_init() {
     return 0;
 }
 
+// The default streams are the core's own FILE* streams, which it may close; a frontend that
+// replaced them owns its stream and closes it itself.
+static const StateStreamFn default_state_read = state_read;
+
 int cartridge_insert(uint8_t* image, uint32_t size) {
-    state_close();
+    if (state_read == default_state_read) {
+        state_close();
+    } else {
+        state_file = nullptr;
+        state_mode = 0;
+    }
     machine.rom = image;
     machine.romsize = image ? size : 0;
     machine_reset(1);
