@@ -51,7 +51,7 @@ void port_out(uint16_t port, uint8_t) {
 
 constexpr uint16_t load_address = 0x0100, bdos = 0xF000;
 constexpr int64_t slice = 1 << 20;
-constexpr int64_t cycle_limit = 400'000'000'000;  // far beyond zexall's ~46 billion
+constexpr int64_t cycle_limit = 200'000'000'000;  // four times what zexall needs
 
 }  // namespace
 
