@@ -185,11 +185,8 @@ struct Binder {
     }
 };
 
-// NBCD and the other listed no-ops, bound explicitly over an EA field.
-struct NopFamily {
-    template <int, Ea>
-    static int run(Cpu& s, uint32_t op) { return op_nop(s, op); }
-};
+// NBCD in every addressing mode, 0x4800-0x4839, is a no-op.
+bool nbcd(uint32_t op) { return op <= 0x4839; }
 
 bool short_displacement(uint32_t op) { return (op & 0xFF) != 0 && (op & 0xFF) != 0xFF; }
 bool short_bcc(uint32_t op) { return short_displacement(op) && (op >> 8 & 15) != 1; }
@@ -244,7 +241,7 @@ void generate(Binder& b) {
     b.bind_ea<MoveToSr<false>, EA_ALL, 2>("0100 0100 11 mmm xxx");
     b.bind_sized<Not, EA_ALT, EA_DATA_ALT>("0100 0110 ss mmm xxx");
     b.bind_ea<MoveToSr<true>, EA_ALL, 2>("0100 0110 11 mmm xxx");
-    b.bind_ea<NopFamily, EA_ALT, 1>("0100 1000 00 mmm xxx");  // NBCD
+    b.bind("0100 1000 00 mmm xxx", op_nop, nbcd);
     b.bind("0100 1000 0100 0rrr", op_swap);
     b.bind_ea<Pea, EA_CTRL, 4>("0100 1000 01 mmm xxx");
     b.bind("0100 1000 1000 0rrr", op_ext<2>);
