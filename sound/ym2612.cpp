@@ -256,9 +256,13 @@ void ym2612_reset() {
     ym2612.dac_enable = 0;
 }
 
+// The loaded chip is silent with every key released, so that the game's next key on sounds
+// whatever the keys were before the load.
 void ym2612_post_load() {
     const uint32_t a1 = ym2612.addr_a1 ? 1 : 0;
     silence_and_clear_timers();
+    for (Ym2612Channel& ch : ym2612.ch)
+        for (Ym2612Operator& op : ch.op) op.key = 0;
     for (uint32_t part = 0; part < 2; ++part) {
         const int address_port = part ? 2 : 0, data_port = address_port + 1;
         for (uint32_t a = 0; a < 256; ++a) {
@@ -268,6 +272,8 @@ void ym2612_post_load() {
                 ym2612_write(address_port, uint8_t(a + 4));
                 ym2612_write(data_port, ym2612.regs[part * 256 + a + 4]);
             }
+            // Replaying the key register would start the last keyed channel again.
+            if (part == 0 && a == 0x28) continue;
             ym2612_write(address_port, uint8_t(a));
             ym2612_write(data_port, ym2612.regs[part * 256 + a]);
         }
