@@ -50,7 +50,9 @@ struct Z80Context {
 
 // Runs until `cycles` T-states are used (the last instruction may overrun); returns `cycles`.
 // An overrun is carried: `cycles` left negative by one run is charged to the next, so the Z80
-// keeps its exact long-run speed. HALT ends the run at once.
+// keeps its exact long-run speed. HALT ends the run at once. The interrupt line is looked at
+// when a run begins and after the instruction that follows EI, never between other
+// instructions; an accepted interrupt calls irq_ack, the only thing that clears the line.
 int32_t z80_run_cycles(Z80Context* ctx, int32_t cycles);
 // Requests an interrupt with vector 0xFF.
 void z80_raise_irq(Z80Context* ctx);
