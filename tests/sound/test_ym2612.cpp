@@ -293,7 +293,9 @@ TEST(Ym2612Mixing, SixFullChannelsSaturateInsteadOfWrapping) {
     EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
     // A rising wave through the clip stays at the top instead of wrapping to the bottom.
     for (size_t i = 1; i < out.size(); ++i) {
-        if (out[i - 1] == 32767) EXPECT_GT(out[i], 0) << "sample " << i;
+        if (out[i - 1] == 32767) {
+            EXPECT_GT(out[i], 0) << "sample " << i;
+        }
     }
 
     fm_start(44100);
