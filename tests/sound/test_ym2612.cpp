@@ -47,6 +47,8 @@ TEST(Ym2612Registers, OperatorAndChannelFieldsDecode) {
     fm_operator_write(4, 2, 0x50, 0xC5);
     EXPECT_EQ(op2.ar, 32u + 10);
     EXPECT_EQ(op2.ks_shift, 0);
+    EXPECT_EQ(op2.ar_row, env_rate_row[42]) << "a new key scale with the same key-scale rate still sets the attack";
+    EXPECT_EQ(op2.ar_shift, env_rate_shift[42]);
     fm_operator_write(4, 2, 0x60, 0x83);
     EXPECT_EQ(op2.d1r, 32u + 6);
     EXPECT_EQ(op2.am_mask, 0xFFFFFFFFu);
