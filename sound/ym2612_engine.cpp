@@ -2,6 +2,7 @@
 #include "sound/ym2612_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -245,13 +246,15 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     uint32_t active = 0;
     for (int k = 0; k < 4; ++k)
         if (!env_idle(ch.op[k], block.env_counter, uint64_t(block.env_counter) + block.env_total)) active |= 1u << k;
+    // Idle operators keep their level, so their level_out is final after the first clock.
+    uint32_t idle_refresh = ~active & 15;
     for (int i = 0; i < n; ++i) {
         for (uint32_t t = block.env_ticks[i]; t; --t) {
             ++counter;
-            for (int k = 0; k < 4; ++k) {
-                Ym2612Operator& op = ch.op[k];
-                if (active >> k & 1) env_step_op(op, counter);
-                else op.level_out = uint32_t(op.env_level) + op.tl;
+            for (uint32_t m = active; m; m &= m - 1) env_step_op(ch.op[std::countr_zero(m)], counter);
+            for (; idle_refresh; idle_refresh &= idle_refresh - 1) {
+                Ym2612Operator& op = ch.op[std::countr_zero(idle_refresh)];
+                op.level_out = uint32_t(op.env_level) + op.tl;
             }
         }
         const uint32_t am = block.am[i] >> ams;

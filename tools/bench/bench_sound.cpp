@@ -1,5 +1,6 @@
 // Sound synthesis speed: six FM channels keyed with the LFO on, plus the tone generator, rendered
 // frame by frame at 44100 Hz stereo; prints the multiple of real time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,22 @@ static void program_chips() {
     for (uint8_t b : psg) sn76496_write(b);
 }
 
+// Renders `frames` frames the way machine_frame finishes them; returns the seconds taken.
+static double render_frames(std::vector<int16_t>& buffer, int frames, int64_t& checksum) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        std::memset(buffer.data(), 0, buffer.size() * sizeof(int16_t));
+        sound_frame_end();
+        checksum += buffer[size_t(f) % buffer.size()];
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int bench_sound(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: vexo-bench sound [seconds of audio]\n");
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int passes = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (seconds <= 0 || passes <= 0) {
+        std::fprintf(stderr, "usage: vexo-bench sound [seconds of audio per pass] [passes]\n");
         return 2;
     }
     machine.misc.pal = 0;
@@ -51,17 +64,14 @@ int bench_sound(int argc, char** argv) {
     program_chips();
     std::vector<int16_t> buffer(size_t(frame) * 2);
     sound_buffer = buffer.data();
-    const int frames = seconds * 60;
     int64_t checksum = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-        std::memset(buffer.data(), 0, buffer.size() * sizeof(int16_t));
-        sound_frame_end();
-        checksum += buffer[size_t(f % frame) * 2];
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    render_frames(buffer, 60, checksum);  // warm up
+    std::vector<double> speeds;
+    for (int p = 0; p < passes; ++p) speeds.push_back(seconds / render_frames(buffer, seconds * 60, checksum));
     sound_buffer = nullptr;
-    std::printf("sound: %d frames (%d s of 44100 Hz stereo) in %.3f s: %.1fx real time (checksum %lld)\n",
-                frames, seconds, elapsed, seconds / elapsed, static_cast<long long>(checksum));
+    std::sort(speeds.begin(), speeds.end());
+    std::printf("sound: 6 FM channels with LFO + tone generator, 44100 Hz stereo, %d x %d s: "
+                "best %.1fx, median %.1fx real time (checksum %lld)\n",
+                passes, seconds, speeds.back(), speeds[speeds.size() / 2], static_cast<long long>(checksum));
     return 0;
 }
