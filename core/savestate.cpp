@@ -46,9 +46,12 @@ constexpr size_t ym_block_size = 516;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
+// The "cpu" tail also carries the I/O registers, without which a restored game reads its pads
+// with the TH line it never sets again; their register 0 is never read and stays out.
 constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
 constexpr size_t cpu_ext = 76;
 constexpr size_t z80_ext = 80;
+static_assert(cpu_ext + 5 + 15 == cpu_block_size && sizeof(Machine::ioports) == 16);
 constexpr uint8_t z80_block_marker[4] = {'D', 'r', 'Z', 0};
 
 // Longest overrun a Z80 slice can carry into the next one.
@@ -85,6 +88,7 @@ void cpu_encode(uint8_t* b) {
     put32(b + 72, c.other_sp);
     std::memcpy(b + cpu_ext, ext_marker, 4);
     b[cpu_ext + 4] = c.x_flag;
+    std::memcpy(b + cpu_ext + 5, machine.ioports + 1, 15);
 }
 
 // The pending interrupt level and the stopped state stay as they were before the load.
@@ -96,7 +100,10 @@ void cpu_decode(const uint8_t* b) {
     c.flags = b[68] & 0x0F;
     c.sr_high = b[69];
     c.other_sp = get32(b + 72);
-    if (has_marker(b + cpu_ext)) c.x_flag = b[cpu_ext + 4] & 2;
+    if (has_marker(b + cpu_ext)) {
+        c.x_flag = b[cpu_ext + 4];
+        std::memcpy(machine.ioports + 1, b + cpu_ext + 5, 15);
+    }
     c.pc_base = 0;
     c.pc = c.rebase_pc(reinterpret_cast<const uint16_t*>(uintptr_t(pc)));
 }

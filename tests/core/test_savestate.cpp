@@ -61,7 +61,6 @@ protected:
         cart.put16(0x200, 0x60FE);  // bra.s * : a game waiting for its interrupt
         state_read = memory_read;
         state_write = memory_write;
-        state_file = &stream;
     }
     void TearDown() override {
         state_file = nullptr;
@@ -71,8 +70,10 @@ protected:
         MachineTest::TearDown();
     }
 
+    // Inserting a cartridge forgets the stream, so it is set for every round.
     Bytes save() {
         stream = {};
+        state_file = &stream;
         state_mode = STATE_SAVE | STATE_PROCESS;
         EXPECT_EQ(state_save_load(), 0);
         return stream.data;
@@ -80,6 +81,7 @@ protected:
     // Returns how many bytes of the file the load consumed.
     size_t load(const Bytes& file) {
         stream = {file, 0};
+        state_file = &stream;
         state_mode = STATE_LOAD | STATE_PROCESS;
         EXPECT_EQ(state_save_load(), 0);
         return stream.pos;
@@ -158,6 +160,7 @@ TEST_F(StateTest, CpuBlockLayout) {
     c.sr_high = 0x27;
     c.other_sp = 0x00FF8000;
     c.x_flag = 2;
+    for (int i = 0; i < 16; ++i) machine.ioports[i] = uint8_t(0xC0 + i);
     Bytes file = save();
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(get32(file, at_cpu + 4 * i), 0x11111111u * i);
@@ -168,7 +171,9 @@ TEST_F(StateTest, CpuBlockLayout) {
     EXPECT_EQ(file[at_cpu + 69], 0x27);
     EXPECT_EQ(file[at_cpu + 70] | file[at_cpu + 71], 0);
     EXPECT_EQ(get32(file, at_cpu + 72), 0x00FF8000u);
-    const uint8_t tail[20] = {'V', 'x', 'o', 1, 2};
+    // Our marker, X, then I/O registers 1-15 (register 0 is never read back).
+    const uint8_t tail[20] = {'V', 'x', 'o', 1, 2, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9,
+                              0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF};
     EXPECT_EQ(Bytes(file.begin() + at_cpu + 76, file.begin() + at_cpu + 96), Bytes(tail, tail + 20));
 }
 
@@ -274,6 +279,7 @@ TEST_F(StateTest, OldVersionsLoadTheirBlocks) {
         start(all_sound);
         z80_ctx.a = 0x77;
         cpu68k_ctx.x_flag = 2;
+        machine.ioports[1] = 0x40;
         Bytes file = old_file(c.version);
         EXPECT_EQ(load(file), file.size()) << "exactly the old blocks are read";
         EXPECT_EQ(machine.ram[0], 0x1234);
@@ -288,6 +294,7 @@ TEST_F(StateTest, OldVersionsLoadTheirBlocks) {
         EXPECT_EQ(cpu68k_ctx.sr_high, 0x25);
         EXPECT_EQ(cpu68k_ctx.other_sp, 0x00FF0000u);
         EXPECT_EQ(cpu68k_ctx.x_flag, 2) << "no extension: X stays";
+        EXPECT_EQ(machine.ioports[1], 0x40) << "and so do the I/O registers";
         EXPECT_EQ(machine.misc.z80_run, 1);
         EXPECT_EQ(machine.misc.hw_version, 0xE0);
         EXPECT_EQ(z80_ctx.a, 0x77) << "no Z80 block in old files";
@@ -351,6 +358,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     c.x_flag = 2, c.d[3] = 0xCAFEF00D, c.flags = 0x0A;
     machine.misc.pad_th_phase[0] = 3, machine.misc.sram_reg = 0xFF;
     machine.video.command_pending = 1, machine.video.access = 0x0B;
+    machine.ioports[1] = 0x40, machine.ioports[4] = 0x40;  // pad 1's TH as a high output
     Bytes file = save();
     const Z80Context z_saved = z;
     const MiscState misc_saved = machine.misc;
@@ -361,6 +369,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0;
     c.x_flag = 0, c.d[3] = 0;
     std::memset(&machine.misc, 0, sizeof machine.misc);
+    std::memset(machine.ioports, 0, sizeof machine.ioports);
     c.irq_level = 4, c.stopped = 1;
     load(file);
 
@@ -377,6 +386,8 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     EXPECT_EQ(z.pc, z_saved.pc);
     EXPECT_EQ(z.sp, z_saved.sp);
     EXPECT_EQ(c.x_flag, 2);
+    EXPECT_EQ(machine.ioports[1], 0x40);
+    EXPECT_EQ(machine.ioports[4], 0x40);
     EXPECT_EQ(c.d[3], 0xCAFEF00Du);
     EXPECT_EQ(c.flags, 0x0A);
     EXPECT_EQ(c.irq_level, 4);
@@ -400,6 +411,8 @@ TEST_F(StateTest, HostileValuesAreBroughtIntoRange) {
         {"scanline is 0 in any loaded state", [](Bytes& f) { f[at_misc + 4] = 0x34, f[at_misc + 5] = 0x92; },
          [] { return machine.misc.scanline == 0; }},
         {"pal is a flag", [](Bytes& f) { f[at_misc + 8] = 0x37; }, [] { return machine.misc.pal == 1; }},
+        {"another video standard brings its sound timing", [](Bytes& f) { f[at_misc + 8] = 0; },
+         [] { return machine.misc.pal == 0 && lines_per_frame == 262 && samples_per_frame == sound_rate / 60; }},
         {"Z80 bank has 9 bits", [](Bytes& f) { f[at_misc + 10] = 0xFF, f[at_misc + 11] = 0xFF; },
          [] { return machine.misc.z80_bank == 0x1FF; }},
         {"VDP status holds only its four bits", [](Bytes& f) { put32(f, at_video + 40, 0xFFFFFFFF); },
