@@ -11,6 +11,7 @@
 #include "core/savestate.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
+#include "tests/common/testdata.h"
 #include "tests/core/core_fixture.h"
 #include "video/video.h"
 
@@ -461,22 +462,31 @@ TEST_F(StateTest, PathFunctionsOpenAndClose) {
 
 // Thousands of damaged states, each followed by a frame: nothing may crash, hang or reach
 // outside memory (the sanitizer build checks the last).
+// The demo cartridge, when the test cartridges are built, damages a state that uses every chip.
 TEST_F(StateTest, DamagedStatesNeverBreakTheMachine) {
     std::mt19937 rng(99);
     std::vector<int16_t> samples(8192);
-    for (uint32_t options : {all_sound | OPT_STEREO | OPT_SIX_BUTTON, all_sound | OPT_FAST}) {
+    uint8_t* demo = nullptr;
+    uint32_t demo_size = 0;
+    if (cartridge_load(testrom_path("demo.bin").c_str(), &demo, &demo_size) != 0) demo = nullptr;
+    for (int pass = 0; pass < (demo ? 4 : 2); ++pass) {
+        uint32_t options = pass & 1 ? all_sound | OPT_FAST : all_sound | OPT_STEREO | OPT_SIX_BUTTON;
         start(options);
+        if (pass >= 2) cartridge_insert(demo, demo_size);
         sound_buffer = samples.data();
         for (int i = 0; i < 30; ++i) machine_frame();
         const Bytes good = save();
         for (int round = 0; round < 1000; ++round) {
             Bytes file = good;
-            switch (round % 3) {
+            switch (round % 4) {
             case 0:
                 file.resize(rng() % file.size());
                 break;
             case 1:
                 for (int n = 1 + rng() % 64; n > 0; --n) file[rng() % file.size()] ^= uint8_t(1 << (rng() % 8));
+                break;
+            case 2:  // the register blocks, where a few bytes steer the whole machine
+                for (int n = 1 + rng() % 32; n > 0; --n) file[at_cpu + rng() % (file.size() - at_cpu)] = uint8_t(rng());
                 break;
             default:
                 for (size_t k = 32 + rng() % (file.size() - 32), n = rng() % 4096; n > 0 && k < file.size(); --n, ++k)
@@ -493,6 +503,10 @@ TEST_F(StateTest, DamagedStatesNeverBreakTheMachine) {
         }
         sound_buffer = nullptr;
     }
+    cartridge_insert(nullptr, 0);
+    std::free(demo);
+    std::free(bank_map.swap_buffer);
+    bank_map.swap_buffer = nullptr;
 }
 
 }  // namespace
