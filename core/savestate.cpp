@@ -57,6 +57,7 @@ constexpr uint8_t z80_block_marker[4] = {'D', 'r', 'Z', 0};
 // Longest overrun a Z80 slice can carry into the next one.
 constexpr int32_t z80_max_carry = 128;
 
+// A mode with both the save and the load bit saves.
 bool is_saving(uint32_t mode) { return mode & STATE_SAVE; }
 bool is_loading(uint32_t mode) { return !(mode & STATE_SAVE) && (mode & STATE_LOAD); }
 
