@@ -84,6 +84,8 @@ void cpu68k_execute(Cpu68kContext* ctx) {
     jump_to(s, uint32_t(uintptr_t(ctx->pc) - ctx->pc_base));
     if (ctx->irq_level) irq_check(s);
     if (ctx->stopped) {
+        // The placed PC is the one handed in wherever that was readable memory.
+        ctx->pc = s.pc;
         ctx->cycles = 0;
         return;
     }
