@@ -272,6 +272,81 @@ TEST(Ym2612Envelope, FastAttackJumpsToFullLevelInOneStep) {
     EXPECT_EQ(op.state, ENV_DECAY);
 }
 
+// The per-sample order of the chip: LFO, envelope clock, each channel, mono mix.
+std::vector<int16_t> fm_render_sample_by_sample(int n) {
+    std::vector<int16_t> out(static_cast<size_t>(n), 0);
+    Ym2612Work& w = ym2612_work;
+    for (Ym2612Channel& ch : ym2612.ch)
+        if (ch.op[0].phase_step == -1) ym2612_refresh(ch, &ch == &ym2612.ch[2] && (ym2612.chip.mode & 0xC0));
+    for (int i = 0; i < n; ++i) {
+        ym2612_lfo_step();
+        for (int32_t& o : w.channel_out) o = 0;
+        ym2612.env_clock += ym2612.chip.env_clock_step;
+        while (ym2612.env_clock >= ym2612.chip.env_clock_period) {
+            ym2612.env_clock -= ym2612.chip.env_clock_period;
+            ++ym2612.env_counter;
+            ym2612_env_step();
+        }
+        int32_t sum = 0;
+        for (int c = 0; c < 6; ++c) {
+            if (c < 5 || !ym2612.dac_enable) ym2612_channel_calc(ym2612.ch[c]);
+            sum += w.channel_out[c];
+        }
+        out[size_t(i)] = int16_t(std::clamp(sum, -32768, 32767));
+    }
+    return out;
+}
+
+// A patch that passes through every envelope state on several channels and algorithms.
+void fm_busy_patch() {
+    fm_write(0, 0x22, 0x0B);
+    for (int c = 0; c < 6; ++c) {
+        fm_channel_write(c, 0xB0, uint8_t(c << 3 | (c + 2) % 8));
+        fm_channel_write(c, 0xB4, uint8_t(0xC0 | (c % 4) << 4 | (c + 1) % 8));
+        for (int slot = 0; slot < 4; ++slot) {
+            fm_operator_write(c, slot, 0x30, uint8_t(slot << 4 | (c + slot) % 16));
+            fm_operator_write(c, slot, 0x40, uint8_t(slot == 3 ? 4 : 24 + 6 * slot));
+            fm_operator_write(c, slot, 0x50, uint8_t((slot << 6) | (8 + 5 * c + slot) % 32));
+            fm_operator_write(c, slot, 0x60, uint8_t((slot & 1) << 7 | (4 + 3 * c) % 32));
+            fm_operator_write(c, slot, 0x70, uint8_t(c == 2 ? 0 : 2 + slot));
+            fm_operator_write(c, slot, 0x80, uint8_t(((c + slot) % 16) << 4 | (6 + c) % 16));
+        }
+        fm_channel_write(c, 0xA4, uint8_t((2 + c % 5) << 3 | c % 8));
+        fm_channel_write(c, 0xA0, uint8_t(0x33 * (c + 1)));
+        fm_key(c, 0xF);
+    }
+    fm_operator_write(4, 3, 0x60, 0x01);  // a slow decay towards the bottom
+    fm_operator_write(4, 3, 0x80, 0xF5);
+}
+
+// Rendered in three parts: the patch, a change mid-decay (decay rate 0 with sustain level 0,
+// whose zero-increment row still moves it to sustain), and the release of every key.
+template <typename Render>
+std::vector<int16_t> fm_busy_run(Render render) {
+    fm_start(44100);
+    fm_busy_patch();
+    std::vector<int16_t> out = render(9000);
+    fm_operator_write(4, 3, 0x60, 0x00);
+    fm_operator_write(4, 3, 0x80, 0x05);
+    std::vector<int16_t> part = render(4000);
+    out.insert(out.end(), part.begin(), part.end());
+    for (int c = 0; c < 6; ++c) fm_key(c, 0);
+    part = render(30000);
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(Ym2612Render, BlocksMatchTheSampleBySampleOrder) {
+    const std::vector<int16_t> expected = fm_busy_run(fm_render_sample_by_sample);
+    const std::vector<int16_t> actual = fm_busy_run([](int n) { return fm_render(n); });
+    ASSERT_EQ(actual.size(), expected.size());
+    size_t first_difference = actual.size();
+    for (size_t i = 0; i < actual.size() && first_difference == actual.size(); ++i)
+        if (actual[i] != expected[i]) first_difference = i;
+    EXPECT_EQ(first_difference, actual.size()) << "block rendering diverges at this sample";
+    EXPECT_TRUE(std::any_of(actual.begin(), actual.end(), [](int16_t v) { return v != 0; }));
+}
+
 TEST(Ym2612Mixing, TotalLevel127IsSilent) {
     fm_start(44100);
     for (int c = 0; c < 6; ++c) {
