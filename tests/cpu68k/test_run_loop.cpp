@@ -113,10 +113,9 @@ TEST(RunLoop, StoppedWithNothingToAcceptConsumesTheBudget) {
         h.c.stopped = 1;
         h.c.irq_level = r.level;
         h.set_pc(CODE);
-        const uint16_t* pc = h.c.pc;
         h.run(488);
         EXPECT_EQ(h.c.cycles, 0) << r.what;
-        EXPECT_EQ(h.c.pc, pc) << r.what;
+        EXPECT_EQ(h.pc(), CODE) << r.what;
         EXPECT_EQ(h.c.stopped, 1u) << r.what;
         EXPECT_EQ(h.c.a[7], 0xFF8000u) << r.what;
     }
