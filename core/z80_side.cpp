@@ -72,6 +72,7 @@ void z80_reset() {
     z.i = 0;
     z.cycles = 0;
     z.im = 0;
+    z.ei_delay = 0;  // an EI at the end of the last slice does not outlive the reset
     z.pc = 0;
     z.pc_base = z.rebase_pc(0);
     z.sp = 0x2000;
