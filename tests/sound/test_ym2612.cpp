@@ -347,6 +347,24 @@ TEST(Ym2612Render, BlocksMatchTheSampleBySampleOrder) {
     EXPECT_TRUE(std::any_of(actual.begin(), actual.end(), [](int16_t v) { return v != 0; }));
 }
 
+TEST(Ym2612Render, FeedbackModulatesOnlyOperatorOne) {
+    auto render_op = [](int slot, uint8_t feedback) {
+        fm_start(44100);
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x40, 0x7F);
+        fm_operator_write(0, slot, 0x40, 0x00);
+        fm_channel_write(0, 0xB0, uint8_t(feedback << 3 | 7));
+        fm_key(0, 0xF);
+        return fm_render(2000);
+    };
+    const std::vector<int16_t> op4 = render_op(3, 7), op1 = render_op(0, 0), op1_fb = render_op(0, 7);
+    // Operator 1 reaches the output through its history, one sample late.
+    EXPECT_EQ(op1[0], 0);
+    EXPECT_TRUE(std::equal(op4.begin(), op4.end() - 1, op1.begin() + 1)) << "without feedback it is the same sine";
+    EXPECT_NE(op1_fb, op1) << "feedback 7 bends operator 1";
+    EXPECT_TRUE(std::any_of(op4.begin(), op4.end(), [](int16_t v) { return v > 8000; }));
+}
+
 TEST(Ym2612Mixing, TotalLevel127IsSilent) {
     fm_start(44100);
     for (int c = 0; c < 6; ++c) {
