@@ -167,15 +167,17 @@ uint8_t initial_byte(const Test& t, uint32_t address) {
         if ((m.address & 0xFFFFFF) == (address & ~1u)) return uint8_t(address & 1 ? m.word : m.word >> 8);
     return 0;
 }
-// ABCD/SBCD operands: Dy,Dx or -(Ay),-(Ax).
-bool bcd_digits_decimal(const Test& t) {
+// ABCD/SBCD with a non-decimal digit in an operand, where this core's digit rule (the source
+// plus X for ABCD; for SBCD the borrow from the sign of the difference) gives another result
+// or carry than the chip's.
+bool bcd_rule_differs(const Test& t, bool add) {
     uint32_t op = t.opcode(), x = op >> 9 & 7, y = op & 7;
-    uint32_t d, s;
+    bool super = t.initial.sr & 0x2000;
+    auto an = [&](const State& st, uint32_t n) { return n < 7 ? st.a[n] : super ? st.ssp : st.usp; };
+    uint32_t d, s, ax = 0;
     if (op & 8) {
-        bool super = t.initial.sr & 0x2000;
-        auto an = [&](uint32_t n) { return n < 7 ? t.initial.a[n] : super ? t.initial.ssp : t.initial.usp; };
-        uint32_t ay = an(y) - (y == 7 ? 2 : 1);
-        uint32_t ax = (x == y ? ay : an(x)) - (x == 7 ? 2 : 1);
+        uint32_t ay = an(t.initial, y) - (y == 7 ? 2 : 1);
+        ax = (x == y ? ay : an(t.initial, x)) - (x == 7 ? 2 : 1);
         s = initial_byte(t, ay);
         d = initial_byte(t, ax);
     } else {
@@ -183,7 +185,31 @@ bool bcd_digits_decimal(const Test& t) {
         s = t.initial.d[y] & 0xFF;
     }
     auto decimal = [](uint32_t v) { return (v & 0x0F) <= 9 && (v >> 4) <= 9; };
-    return decimal(d) && decimal(s);
+    if (decimal(d) && decimal(s)) return false;
+    uint32_t xf = t.initial.sr >> 4 & 1, r;
+    bool carry;
+    if (add) {
+        uint32_t v = s + xf, lo = (d & 0x0F) + (v & 0x0F);
+        if (lo > 9) lo += 6;
+        r = (d & 0xF0) + (v & 0xF0) + lo;
+        carry = r > 0x99;
+        if (carry) r -= 0xA0;
+    } else {
+        int lo = int(d & 0x0F) - int(s & 0x0F) - int(xf);
+        if (lo < 0) lo -= 6;
+        int diff = int(d & 0xF0) - int(s & 0xF0) + lo;
+        carry = diff < 0;
+        if (carry) diff += 0xA0;
+        r = uint32_t(diff);
+    }
+    r &= 0xFF;
+    uint32_t want = t.final.d[x] & 0xFF;
+    if (op & 8) {
+        want = 0;
+        for (const MemWord& m : t.final.ram)
+            if ((m.address & 0xFFFFFF) == (ax & 0xFFFFFE)) want = ax & 1 ? m.word & 0xFF : m.word >> 8;
+    }
+    return r != want || carry != bool(t.final.sr & 1);
 }
 // Work RAM is mirrored every 64 KB on the console, so an instruction whose words cross into the
 // next 64 KB is read from the start of the same 64 KB; the flat test memory is not mirrored.
@@ -209,8 +235,8 @@ const Exclusion exclusions[] = {
     {"", "trace is never acted on, so exception entry keeps T", took_exception, {false, 0x8000}},
     {"", "the test memory has no work RAM mirrors", crosses_ram_mirror, {true}},
     {"Bcc", "displacement byte 0xFF is a 32-bit displacement here", [](const Test& t) { return (t.opcode() & 0xFF) == 0xFF; }, {true}},
-    {"ABCD", "non-decimal digits follow this core's digit rule", [](const Test& t) { return !bcd_digits_decimal(t); }, {true}},
-    {"SBCD", "non-decimal digits follow this core's digit rule", [](const Test& t) { return !bcd_digits_decimal(t); }, {true}},
+    {"ABCD", "non-decimal digits: this core's digit rule", [](const Test& t) { return bcd_rule_differs(t, true); }, {true}},
+    {"SBCD", "non-decimal digits: this core's digit rule", [](const Test& t) { return bcd_rule_differs(t, false); }, {true}},
     {"CHK", "N is undefined when the bound holds", [](const Test& t) { return !took_exception(t); }, {false, 0x0008}},
     {"DIVU", "the zero-divide trap is never taken", [](const Test& t) { return took_vector(t, 0x14); }, {true}},
     {"DIVS", "the zero-divide trap is never taken", [](const Test& t) { return took_vector(t, 0x14); }, {true}},
@@ -233,11 +259,16 @@ const Exclusion exclusions[] = {
     {"STOP", "the reserved SR bits are kept", [](const Test&) { return true; }, {false, 0x58E0}},
 };
 
+constexpr size_t exclusion_count = sizeof exclusions / sizeof exclusions[0];
+long exclusion_uses[exclusion_count];
+
 Leeway leeway_for(const std::string& file, const Test& t) {
     Leeway l;
-    for (const Exclusion& e : exclusions) {
+    for (size_t i = 0; i < exclusion_count; ++i) {
+        const Exclusion& e = exclusions[i];
         if (*e.family && !file_is(file, e.family)) continue;
         if (!e.applies(t)) continue;
+        ++exclusion_uses[i];
         l.skip |= e.leeway.skip;
         l.sr_mask |= e.leeway.sr_mask;
         l.tas_operand |= e.leeway.tas_operand;
@@ -411,6 +442,10 @@ int conformance_m68000(const char* dir) {
     int result = 0;
     for (const auto& p : files)
         if (run_file(p, all, verbose) == 2) result = 2;
+    if (verbose)
+        for (size_t i = 0; i < exclusion_count; ++i)
+            std::printf("  %-10s %-55s %ld cases\n", *exclusions[i].family ? exclusions[i].family : "(all)",
+                        exclusions[i].reason, exclusion_uses[i]);
     std::printf("%ld passed, %ld failed\n", all.passed, all.failed);
     if (result) return result;
     return all.failed ? 1 : 0;
