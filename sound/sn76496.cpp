@@ -94,6 +94,58 @@ void sn76496_write(uint8_t value) {
     }
 }
 
+// Time each tone channel's output spends high within each sample, for a run of samples.
+static void tone_run(int64_t& count, int32_t& output, int64_t period, int n, int32_t* high) {
+    for (int k = 0; k < n; ++k) {
+        if (count > sn_step) {  // no edge within this sample
+            high[k] = output ? sn_step : 0;
+            count -= sn_step;
+            continue;
+        }
+        int64_t acc = output ? count : 0;
+        count -= sn_step;
+        while (count <= 0) {
+            count += period;
+            if (count > 0) {
+                output ^= 1;
+                if (output) acc += period;
+                break;
+            }
+            count += period;
+            acc += period;
+        }
+        if (output) acc -= count;
+        high[k] = int32_t(acc);
+    }
+}
+
+static void noise_run(int64_t& count, int32_t& output, uint32_t& shift, uint32_t taps, int64_t period, int n,
+                      int32_t* high) {
+    for (int k = 0; k < n; ++k) {
+        if (count > sn_step) {
+            high[k] = output ? sn_step : 0;
+            count -= sn_step;
+            continue;
+        }
+        int64_t acc = 0;
+        for (int64_t left = sn_step; left > 0;) {
+            const int64_t next = std::min(count, left);
+            if (output) acc += count;
+            count -= next;
+            if (count <= 0) {
+                if (shift & 1) shift ^= taps;
+                shift >>= 1;
+                output = int32_t(shift & 1);
+                count += period;
+                if (output) acc += period;
+            }
+            if (output) acc -= count;
+            left -= next;
+        }
+        high[k] = int32_t(acc);
+    }
+}
+
 void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
     Sn76496State& s = sn76496;
     if (!buffer || n <= 0 || s.step_per_sample == 0) return;
@@ -106,72 +158,38 @@ void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
         if (s.volume_level[i] == 0 && s.count[i] <= frame_span)
             s.count[i] = saturate(s.count[i] + frame_span);
 
-    const int64_t vol[4] = {s.volume_level[0], s.volume_level[1], s.volume_level[2], s.volume_level[3]};
-    int64_t count[4], period[4];
-    int32_t output[4];
+    int64_t count[4];
+    for (int i = 0; i < 4; ++i) count[i] = s.count[i];
+    // A silent channel whose count outlasts the frame meets no edge in it: only time passes.
+    bool skip[4];
     for (int i = 0; i < 4; ++i) {
-        count[i] = s.count[i];
-        period[i] = s.period[i];
-        output[i] = s.output[i];
+        skip[i] = s.volume_level[i] == 0 && count[i] > frame_span;
+        if (skip[i]) count[i] -= frame_span;
     }
     uint32_t shift = s.noise_shift;
     const uint32_t taps = uint32_t(s.noise_taps);
     const int step_out = stereo ? 2 : 1;
-    for (int32_t k = 0; k < n; ++k) {
-        int64_t a[4];
-        for (int i = 0; i < 3; ++i) {
-            if (count[i] > sn_step) {  // no edge within this sample
-                a[i] = output[i] ? sn_step : 0;
-                count[i] -= sn_step;
-                continue;
-            }
-            int64_t acc = output[i] ? count[i] : 0;
-            count[i] -= sn_step;
-            while (count[i] <= 0) {
-                count[i] += period[i];
-                if (count[i] > 0) {
-                    output[i] ^= 1;
-                    if (output[i]) acc += period[i];
-                    break;
-                }
-                count[i] += period[i];
-                acc += period[i];
-            }
-            if (output[i]) acc -= count[i];
-            a[i] = acc;
+    constexpr int run = 256;
+    int32_t high[4][run];
+    for (int32_t done = 0; done < n;) {
+        const int m = int(std::min<int32_t>(n - done, run));
+        for (int i = 0; i < 4; ++i) {
+            if (skip[i]) std::fill_n(high[i], m, 0);
+            else if (i < 3) tone_run(count[i], s.output[i], s.period[i], m, high[i]);
+            else noise_run(count[3], s.output[3], shift, taps, s.period[3], m, high[3]);
         }
-        if (count[3] > sn_step) {
-            a[3] = output[3] ? sn_step : 0;
-            count[3] -= sn_step;
-        } else {
-            int64_t acc = 0;
-            for (int64_t left = sn_step; left > 0;) {
-                const int64_t next = std::min(count[3], left);
-                if (output[3]) acc += count[3];
-                count[3] -= next;
-                if (count[3] <= 0) {
-                    if (shift & 1) shift ^= taps;
-                    shift >>= 1;
-                    output[3] = int32_t(shift & 1);
-                    count[3] += period[3];
-                    if (output[3]) acc += period[3];
-                }
-                if (output[3]) acc -= count[3];
-                left -= next;
-            }
-            a[3] = acc;
+        int16_t* p = buffer + int64_t(done) * step_out;
+        for (int k = 0; k < m; ++k) {
+            int64_t out = int64_t(high[0][k]) * s.volume_level[0] + int64_t(high[1][k]) * s.volume_level[1] +
+                          int64_t(high[2][k]) * s.volume_level[2] + int64_t(high[3][k]) * s.volume_level[3];
+            if (out > 0x47FF0000) out = 0x47FF0000;
+            const int16_t v = int16_t(out >> 16);
+            p[k * step_out] = int16_t(p[k * step_out] + v);
+            if (stereo) p[k * step_out + 1] = int16_t(p[k * step_out + 1] + v);
         }
-        int64_t out = a[0] * vol[0] + a[1] * vol[1] + a[2] * vol[2] + a[3] * vol[3];
-        if (out > 0x47FF0000) out = 0x47FF0000;
-        const int16_t v = int16_t(out >> 16);
-        int16_t* p = buffer + k * step_out;
-        p[0] = int16_t(p[0] + v);
-        if (stereo) p[1] = int16_t(p[1] + v);
+        done += m;
     }
-    for (int i = 0; i < 4; ++i) {
-        s.count[i] = int32_t(count[i]);
-        s.output[i] = output[i];
-    }
+    for (int i = 0; i < 4; ++i) s.count[i] = int32_t(count[i]);
     s.noise_shift = shift;
 }
 

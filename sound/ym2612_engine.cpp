@@ -65,6 +65,7 @@ void ym2612_set_rate() {
         ym2612.lfo_rates[i] = to_u32(ratio * 16777216.0 / lfo_period_samples[i]);
 }
 
+// The renderer follows the same routes, resolved at compile time per algorithm.
 void ym2612_connect(Ym2612Channel& ch, int index) {
     Ym2612Work& w = ym2612_work;
     int32_t* const targets[6] = {&w.c1, &w.c2, &w.m2, &w.delay, &w.channel_out[index], nullptr};
@@ -226,6 +227,8 @@ inline int32_t& pick(Acc& a) {
 }
 }  // namespace
 
+// One channel through a block: the channel calculation of each sample with the connections of
+// algorithm Algo held in locals, and the channel's envelopes stepped at the block's clocks.
 template <int Algo>
 static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
     constexpr Ym2612Route route = ym2612_routes[Algo];
@@ -236,8 +239,8 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     uint32_t ph1 = o1.phase, ph3 = o3.phase, ph2 = o2.phase, ph4 = o4.phase;
     int32_t h0 = ch.op1_history[0], h1 = ch.op1_history[1], delay_value = ch.delay_value;
     const uint32_t fb = ch.fb, ams = ch.ams;
-    // The LFO offset is fixed between updates except for its step, so steps are recomputed
-    // only when the offset changes.
+    // The channel's row of LFO offsets is fixed within an update; the phase steps change only
+    // when the offset read from it does.
     const int32_t* pm_row = ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
     int32_t last_pm = 0;
     uint32_t st1 = uint32_t(o1.phase_step), st3 = uint32_t(o3.phase_step), st2 = uint32_t(o2.phase_step),
