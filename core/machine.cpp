@@ -41,6 +41,8 @@ int cartridge_insert(uint8_t* image, uint32_t size) {
 int machine_exit() {
     std::free(cart_ram.data);
     cart_ram.data = nullptr;
+    std::free(bank_map.swap_buffer);
+    bank_map.swap_buffer = nullptr;
     return 0;
 }
 

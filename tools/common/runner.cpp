@@ -59,11 +59,6 @@ int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
         if (error) *error = std::string("cannot read cartridge '") + (path ? path : "") + "'";
         return 1;
     }
-    if (size == 0) {
-        std::free(img);
-        if (error) *error = std::string("cartridge '") + path + "' is empty";
-        return 1;
-    }
     return start(img, size, c);
 }
 
@@ -101,8 +96,6 @@ void runner_stop() {
     cartridge_insert(nullptr, 0);
     std::free(image);
     image = nullptr;
-    std::free(bank_map.swap_buffer);
-    bank_map.swap_buffer = nullptr;
     machine_exit();
 }
 
