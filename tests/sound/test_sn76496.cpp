@@ -89,6 +89,31 @@ TEST(Sn76496, ToneFundamentalIsClockOver32Periods) {
     }
 }
 
+TEST(Sn76496, SquareWaveIsAveragedOverEachSample) {
+    // A clock of 32 x the rate makes a chip tick half a sample: period 3 is a half-period of
+    // 1.5 samples, starting half a tick after the first edge.
+    sn76496_init(32 * 8000, 8000);
+    ASSERT_EQ(sn76496.step_per_sample, 32768u);
+    psg_tone(0, 3, 0);
+    const std::vector<int16_t> out = psg_render(9);
+    const std::vector<int16_t> expected = {3071, 6143, 0, 3071, 6143, 0, 3071, 6143, 0};
+    EXPECT_EQ(out, expected);
+
+    sn76496_init(32 * 8000, 8000);
+    sn76496_write(0xE4);  // white noise at rate 0: edges 16 samples apart, inside samples 16j
+    sn76496_write(0xF0);
+    const std::vector<int16_t> noise = psg_render(64);
+    for (size_t k = 2; k < noise.size(); ++k) {
+        if (k % 16 > 1) {
+            EXPECT_EQ(noise[k], noise[k - 1]) << "sample " << k << " lies between edges";
+        }
+    }
+    // From 0x0F35 the output stays high at the first edge and drops at the second.
+    EXPECT_EQ(noise[0], 6143);
+    EXPECT_EQ(noise[16], 3071);
+    EXPECT_EQ(noise[17], 0);
+}
+
 TEST(Sn76496, SilentChipAddsNothingAndStereoAddsToBoth) {
     sn76496_init(sn76496_clock_ntsc, 44100);
     std::vector<int16_t> buffer(400, 1234);
