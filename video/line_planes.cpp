@@ -10,15 +10,17 @@ namespace {
 constexpr uint32_t no_key = 1u << 19;
 inline uint32_t row_key(unsigned e, unsigned r) { return e | r << 16; }
 
+inline uint32_t entry_row_bits(unsigned e, unsigned r) { return pattern_row_bits(entry_row_index(e, r)); }
+
+// Draws row r of entry e at x; true when the row is fully transparent.
 inline bool draw_entry_row(int x, unsigned e, unsigned r) {
-    const unsigned w = entry_row_index(e, r);
-    const unsigned pal = entry_palette_base(e);
-    return entry_hflip(e) ? draw_pattern_row_hflip(x, w, pal) : draw_pattern_row(x, w, pal);
+    const uint32_t bits = entry_row_bits(e, r);
+    draw_row(x, bits, entry_palette_base(e), entry_hflip(e));
+    return bits == 0;
 }
 
-}  // namespace
-
-void draw_plane(int plane, TileQueue& queue, int cells) {
+template <bool Shadow, bool ColumnScroll>
+void plane_pass(int plane, TileQueue& queue, int cells) {
     const uint8_t* reg = machine.video.reg;
     const uint16_t* vram = machine.vram;
     const int wlog = plane_width_log2(reg);
@@ -36,14 +38,12 @@ void draw_plane(int plane, TileQueue& queue, int cells) {
     }
     const unsigned hs = vram[(hscroll_table(reg) + o + p) & 0x7FFF];
     const int s = int(hs & 7);
-    const int first = s ? -1 : 0;
-    const bool column_vscroll = reg[11] & 4;
     unsigned y = (line + machine.vsram[p]) & ymask;
     unsigned row_base = names + (y >> 3) * (1u << wlog);
     uint32_t transparent = no_key;
     int count = 0;
-    for (int i = first; i < cells; ++i) {
-        if (column_vscroll) {
+    for (int i = s ? -1 : 0; i < cells; ++i) {
+        if (ColumnScroll) {
             // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
             const unsigned k = unsigned(i < 0 ? 0 : i) >> 1;
             y = (line + machine.vsram[(2 * k + p) & 0x3F]) & ymask;
@@ -52,34 +52,50 @@ void draw_plane(int plane, TileQueue& queue, int cells) {
         const int x = 8 * i + s;
         const unsigned column = (unsigned(i) - (hs >> 3)) & wmask;
         const unsigned e = vram[(row_base + column) & 0x7FFF];
-        if (shadow_active) shadow_mark_tile(x + 8, entry_priority(e));
+        const unsigned high = e >> 15;
+        if (Shadow) shadow_mark_tile(x + 8, high);
         const unsigned r = y & 7;
-        if (row_key(e, r) == transparent) continue;
-        if (entry_priority(e)) {
-            if (count < tile_queue_capacity)
-                queue.item[count++] = {uint16_t(e), uint16_t(x + 8), uint8_t(2 * r)};
-            continue;
-        }
-        if (draw_entry_row(x, e, r)) transparent = row_key(e, r);
+        const uint32_t key = row_key(e, r);
+        if (key == transparent) continue;
+        // High tiles go to the queue; they are "drawn" here with empty tables, which costs less
+        // than a badly predicted branch.
+        queue.item[count] = e | uint32_t(x + 8) << 16 | r << 26;
+        count += int(high);
+        const uint32_t bits = pattern_row_bits((e & 0x7FF) * 16 + 2 * (r ^ ((e >> 12 & 1) * 7)));
+        const EntryPairs& t = entry_pairs[e >> 11];
+        put_row(x, oriented(bits, e & 0x800), t.pairs, t.masks);
+        if (bits == 0 && !high) transparent = key;
     }
     queue.count = count;
 }
 
+}  // namespace
+
+void draw_plane(int plane, TileQueue& queue, int cells) {
+    const bool column_scroll = machine.video.reg[11] & 4;
+    if (shadow_active) {
+        if (column_scroll) plane_pass<true, true>(plane, queue, cells);
+        else plane_pass<true, false>(plane, queue, cells);
+    } else {
+        if (column_scroll) plane_pass<false, true>(plane, queue, cells);
+        else plane_pass<false, false>(plane, queue, cells);
+    }
+}
+
 void draw_high_tiles(const TileQueue& queue) {
+    // Only tiles on the 8-pixel grid of the shadow state clear it.
+    const bool clear = shadow_active;
     uint32_t transparent = no_key;
     for (int i = 0; i < queue.count; ++i) {
-        const TileQueueEntry& t = queue.item[i];
-        const unsigned r = t.row2 >> 1;
-        if (row_key(t.entry, r) == transparent) continue;
-        const int x = int(t.pos) - 8;
-        if (draw_entry_row(x, t.entry, r)) {
-            transparent = row_key(t.entry, r);
-            continue;
-        }
-        // Only tiles on the 8-pixel grid of the shadow state clear it.
-        if (shadow_active && (t.pos & 7) == 0)
-            shadow_clear_opaque(t.pos, pattern_row_bits(entry_row_index(t.entry, r)),
-                                entry_hflip(t.entry));
+        const uint32_t item = queue.item[i];
+        const unsigned e = item & 0xFFFF, pos = (item >> 16) & 0x1FF, r = (item >> 26) & 7;
+        const uint32_t key = row_key(e, r);
+        if (key == transparent) continue;
+        const uint32_t bits = entry_row_bits(e, r);
+        const bool flip = entry_hflip(e);
+        draw_row(int(pos) - 8, bits, entry_palette_base(e), flip);
+        if (bits == 0) transparent = key;
+        else if (clear && (pos & 7) == 0) shadow_clear_opaque(int(pos), bits, flip);
     }
 }
 
@@ -93,17 +109,17 @@ void draw_window(int first_pair, int end_pair, int pass) {
     const unsigned lead = vram[(row_base + 2 * unsigned(first_pair)) & 0x7FFF];
     if (int(lead >> 15) != pass) return;
     if (first_pair >= end_pair) return;
+    const bool shadow = shadow_active;
     uint32_t transparent = no_key;
     for (int c = 2 * first_pair; c < 2 * end_pair; ++c) {
         const unsigned e = vram[(row_base + unsigned(c)) & 0x7FFF];
         const int x = 8 * c;
-        if (shadow_active) shadow_mark_tile(x + 8, entry_priority(e));
-        if (row_key(e, r) == transparent) continue;
-        if (draw_entry_row(x, e, r)) {
-            transparent = row_key(e, r);
-            continue;
-        }
-        if (shadow_active && entry_priority(e))
-            shadow_clear_opaque(x + 8, pattern_row_bits(entry_row_index(e, r)), entry_hflip(e));
+        if (shadow) shadow_mark_tile(x + 8, entry_priority(e));
+        const uint32_t key = row_key(e, r);
+        if (key == transparent) continue;
+        const uint32_t bits = entry_row_bits(e, r);
+        draw_row(x, bits, entry_palette_base(e), entry_hflip(e));
+        if (bits == 0) transparent = key;
+        else if (shadow && entry_priority(e)) shadow_clear_opaque(x + 8, bits, entry_hflip(e));
     }
 }

@@ -14,36 +14,35 @@ LineCallback line_callback;
 TileQueue plane_b_high;
 TileQueue plane_a_high;
 
+uint32_t pixel_pairs[2][4][256];
+EntryPairs entry_pairs[32];
+
 namespace {
 
-template <bool HFlip>
-inline bool draw_row(int x, unsigned word_index, unsigned palette_base) {
-    assert(x >= -8 && x <= 320);
-    const uint32_t bits = pattern_row_bits(word_index);
-    if (!bits) return true;
-    uint16_t* dst = line_buffer + line_buffer_left + x;
-    const uint16_t* pal = machine.highpal + (palette_base & 0x30);
-    for (int j = 0; j < 8; ++j) {
-        const unsigned v = HFlip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
-        const uint16_t colour = pal[v];
-        dst[j] = v ? colour : dst[j];
-    }
-    return false;
-}
+uint16_t pairs_built_from[64];
+bool pairs_built;
 
 }  // namespace
 
-uint32_t pattern_row_bits(unsigned word_index) {
-    word_index &= 0x7FFF;
-    return uint32_t(machine.vram[word_index]) << 16 | machine.vram[(word_index + 1) & 0x7FFF];
-}
-
-bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base) {
-    return draw_row<false>(x, word_index, palette_base);
-}
-
-bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base) {
-    return draw_row<true>(x, word_index, palette_base);
+void pixel_pairs_refresh() {
+    if (pairs_built && std::memcmp(pairs_built_from, machine.highpal, sizeof pairs_built_from) == 0)
+        return;
+    std::memcpy(pairs_built_from, machine.highpal, sizeof pairs_built_from);
+    pairs_built = true;
+    for (unsigned i = 0; i < 32; ++i) {
+        const unsigned flip = i & 1;
+        entry_pairs[i] = i & 16 ? EntryPairs{pair_tables.none, pair_tables.none}
+                                : EntryPairs{pixel_pairs[flip][(i >> 2) & 3], pair_tables.opaque[flip]};
+    }
+    for (unsigned p = 0; p < 4; ++p) {
+        const uint16_t* pal = machine.highpal + 16 * p;
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned first = b >> 4, second = b & 15;
+            const uint32_t a = first ? pal[first] : 0u, c = second ? pal[second] : 0u;
+            pixel_pairs[0][p][b] = a | c << 16;
+            pixel_pairs[1][p][b] = c | a << 16;
+        }
+    }
 }
 
 void compose_line() {
@@ -52,6 +51,7 @@ void compose_line() {
     const int n = wide ? 40 : 32;
     shadow_active = (core_options & OPT_SHADOW) && (reg[12] & 0x08);
     if (shadow_active) shadow_line_start();
+    pixel_pairs_refresh();
     plane_b_high.count = plane_a_high.count = 0;
     sprite_high.count = 0;
 

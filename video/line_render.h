@@ -1,7 +1,12 @@
 // The line renderer's state and passes, shared by its plane, sprite and shadow/highlight files.
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
+
+#include "core/machine.h"
 
 // x = -32 .. 327; entry i holds x = i - 32. Drawing stays within x = -8 .. 327.
 constexpr int line_buffer_size = 360;
@@ -11,15 +16,13 @@ extern uint16_t line_buffer[line_buffer_size];
 extern int32_t current_line;
 
 // High-priority plane tiles met in the low-priority pass: the extra left tile and 40 more.
-constexpr int tile_queue_capacity = 41;
-struct TileQueueEntry {
-    uint16_t entry;
-    uint16_t pos;   // x + 8, 1 .. 327
-    uint8_t row2;   // twice the pattern row, before vertical flipping
-};
+// One spare entry lets the plane pass store without a test.
+constexpr int tile_queue_capacity = 42;
+// Entry bits 15-0 the name-table entry, 24-16 x + 8 (1 .. 327), 28-25 twice the pattern row
+// before vertical flipping.
 struct TileQueue {
     int count;
-    TileQueueEntry item[tile_queue_capacity];
+    uint32_t item[tile_queue_capacity];
 };
 extern TileQueue plane_b_high;
 extern TileQueue plane_a_high;
@@ -50,19 +53,122 @@ void compose_line();
 void draw_plane(int plane, TileQueue& queue, int cells);
 void draw_window(int first_pair, int end_pair, int pass);
 void draw_high_tiles(const TileQueue& queue);
-// True when the row is fully transparent.
-bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base);
-bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base);
-// Pattern row as one value, pixel 0 in bits 31-28.
-uint32_t pattern_row_bits(unsigned word_index);
 
 void sprite_scan(int right_limit);
 void draw_sprite(unsigned n);
 void draw_high_sprites();
 
-// Shadow/highlight marking by layer (positions are x + 8) and the final pass.
+// Shadow/highlight: line set-up, per-layer marking (positions are x + 8) and the final pass.
 void shadow_line_start();
-void shadow_mark_tile(int pos, bool high);
-void shadow_clear_opaque(int pos, uint32_t bits, bool hflip);
-void shadow_mark_sprite(int pos, uint32_t bits, bool hflip, unsigned palette_base);
+void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned palette_base);
 void shadow_final_pass();
+
+// Pixels are drawn two at a time: a byte of a pattern row (two pixels) indexes pairs of host
+// colours and pairs of masks for the opaque ones, pixel 0 of a pair in the low half. A
+// horizontally flipped row is byte-swapped and uses the tables with the halves swapped, so
+// neither flips nor transparency cost a branch per pixel.
+static_assert(std::endian::native == std::endian::little);
+struct PairTables {
+    uint32_t opaque[2][256];  // 0xFFFF in each half whose pixel is nonzero; [1] = flipped
+    uint16_t marks[2][256];   // 1 in each byte whose pixel is nonzero
+    uint32_t none[256];       // all zero: draws nothing
+    constexpr PairTables() : opaque{}, marks{}, none{} {
+        for (unsigned b = 0; b < 256; ++b) {
+            const bool first = b >> 4, second = b & 15;
+            opaque[0][b] = (first ? 0xFFFFu : 0) | (second ? 0xFFFF0000u : 0);
+            opaque[1][b] = (second ? 0xFFFFu : 0) | (first ? 0xFFFF0000u : 0);
+            marks[0][b] = uint16_t((first ? 1u : 0) | (second ? 0x100u : 0));
+            marks[1][b] = uint16_t((second ? 1u : 0) | (first ? 0x100u : 0));
+        }
+    }
+};
+inline constexpr PairTables pair_tables;
+// Colour pairs of the four palettes ([1] flipped), zero for transparent pixels; rebuilt from
+// highpal whenever it has changed.
+extern uint32_t pixel_pairs[2][4][256];
+void pixel_pairs_refresh();
+// Palettes holding a shadow or highlight colour value, whose sprite pixels need the slow marks.
+extern bool palette_has_operator[4];
+
+// Pattern row as one value, pixel 0 in bits 31-28.
+inline uint32_t pattern_row_bits(unsigned word_index) {
+    word_index &= 0x7FFF;
+    return uint32_t(machine.vram[word_index]) << 16 | machine.vram[(word_index + 1) & 0x7FFF];
+}
+// The row in drawing order: byte k (from the top) covers x + 2k and x + 2k + 1.
+inline uint32_t oriented(uint32_t bits, bool hflip) { return hflip ? __builtin_bswap32(bits) : bits; }
+
+inline void put_row(int x, uint32_t ordered, const uint32_t* pairs, const uint32_t* masks) {
+    assert(x >= -8 && x <= 320);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(line_buffer + line_buffer_left + x);
+    for (int half = 0; half < 2; ++half) {
+        const unsigned b0 = (ordered >> (24 - 16 * half)) & 0xFF;
+        const unsigned b1 = (ordered >> (16 - 16 * half)) & 0xFF;
+        const uint64_t c = pairs[b0] | uint64_t(pairs[b1]) << 32;
+        const uint64_t m = masks[b0] | uint64_t(masks[b1]) << 32;
+        uint64_t d;
+        std::memcpy(&d, dst + 8 * half, 8);
+        d = (d & ~m) | c;
+        std::memcpy(dst + 8 * half, &d, 8);
+    }
+}
+
+// Colour and mask pairs by name-table entry bits 15-11 (priority, palette, flips): a
+// high-priority entry selects empty tables, for passes that defer those tiles.
+struct EntryPairs {
+    const uint32_t* pairs;
+    const uint32_t* masks;
+};
+extern EntryPairs entry_pairs[32];
+
+inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
+    put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3],
+            pair_tables.opaque[hflip]);
+}
+
+// True when the row is fully transparent.
+inline bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base) {
+    const uint32_t bits = pattern_row_bits(word_index);
+    draw_row(x, bits, palette_base, false);
+    return bits == 0;
+}
+inline bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base) {
+    const uint32_t bits = pattern_row_bits(word_index);
+    draw_row(x, bits, palette_base, true);
+    return bits == 0;
+}
+
+inline void shadow_mark_tile(int pos, unsigned high) {
+    constexpr uint64_t bit0_x8 = 0x0101010101010101ull;
+    uint64_t v;
+    std::memcpy(&v, shadow_state + pos, 8);
+    v = (v | bit0_x8) & ~(bit0_x8 * (high & 1));
+    std::memcpy(shadow_state + pos, &v, 8);
+}
+
+// Byte j of the result is 1 where pixel x + j is opaque.
+inline uint64_t opaque_bytes(uint32_t bits, bool hflip) {
+    const uint32_t o = oriented(bits, hflip);
+    const uint16_t* marks = pair_tables.marks[hflip];
+    return marks[o >> 24] | uint64_t(marks[(o >> 16) & 0xFF]) << 16 |
+           uint64_t(marks[(o >> 8) & 0xFF]) << 32 | uint64_t(marks[o & 0xFF]) << 48;
+}
+
+// Opaque pixels of a high-priority tile reset their state.
+inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
+    uint64_t v;
+    std::memcpy(&v, shadow_state + pos, 8);
+    v &= ~(opaque_bytes(bits, hflip) * 0xFF);
+    std::memcpy(shadow_state + pos, &v, 8);
+}
+
+inline void shadow_mark_sprite(int pos, uint32_t bits, bool hflip, unsigned palette_base) {
+    if (palette_has_operator[(palette_base >> 4) & 3]) {
+        shadow_mark_sprite_operators(pos, bits, hflip, palette_base);
+        return;
+    }
+    uint64_t v;
+    std::memcpy(&v, shadow_state + pos, 8);
+    v |= opaque_bytes(bits, hflip);
+    std::memcpy(shadow_state + pos, &v, 8);
+}

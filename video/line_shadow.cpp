@@ -8,65 +8,46 @@
 uint8_t shadow_state[shadow_state_size];
 bool shadow_active;
 
+bool palette_has_operator[4];
+
 namespace {
 
-constexpr uint64_t bit0_x8 = 0x0101010101010101ull;
+uint8_t operator_marks[64];
+uint16_t marks_built_from[64];
+bool marks_built;
 
-inline uint64_t load8(int pos) {
-    uint64_t v;
-    std::memcpy(&v, shadow_state + pos, 8);
-    return v;
-}
-inline void store8(int pos, uint64_t v) { std::memcpy(shadow_state + pos, &v, 8); }
-
-// Pixel j of a pattern row at position pos + j, horizontal flip applied.
-inline unsigned row_pixel(uint32_t bits, int j, bool hflip) {
-    return hflip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
-}
-
-// What a finished pixel becomes for each state: (pixel >> shift) & keep | add.
-struct ShadeOp {
-    uint8_t shift;
-    uint16_t keep, add;
-};
-constexpr ShadeOp shade_op(unsigned s) {
-    if ((s & 3) && !(s & 4)) return {1, 0x7BEF, 0};   // shadow halves each channel
-    if ((s & 5) == 4) return {0, 0xFFFF, 0x8410};     // highlight sets each channel's top bit
-    return {0, 0xFFFF, 0};
-}
-struct ShadeTable {
-    ShadeOp op[16];
-    constexpr ShadeTable() : op{} {
-        for (unsigned s = 0; s < 16; ++s) op[s] = shade_op(s);
+void operator_marks_refresh() {
+    if (marks_built && std::memcmp(marks_built_from, machine.cram, sizeof marks_built_from) == 0)
+        return;
+    std::memcpy(marks_built_from, machine.cram, sizeof marks_built_from);
+    marks_built = true;
+    for (unsigned p = 0; p < 4; ++p) {
+        bool any = false;
+        for (unsigned v = 0; v < 16; ++v) {
+            const uint16_t c = machine.cram[16 * p + v];
+            operator_marks[16 * p + v] = c == 0x003E ? 2 : c == 0x003F ? 4 : v ? 1 : 0;
+            any |= c == 0x003E || c == 0x003F;
+        }
+        palette_has_operator[p] = any;
     }
-};
-constexpr ShadeTable shade_table;
+}
 
 }  // namespace
 
 // The state of the previous line is dropped, so a sprite's highlight or shadow colour never
 // reaches the lines below it.
-void shadow_line_start() { std::memset(shadow_state, 0, sizeof shadow_state); }
-
-void shadow_mark_tile(int pos, bool high) {
-    const uint64_t v = load8(pos);
-    store8(pos, high ? v & ~bit0_x8 : v | bit0_x8);
+void shadow_line_start() {
+    std::memset(shadow_state, 0, sizeof shadow_state);
+    operator_marks_refresh();
 }
 
-void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
-    uint8_t* state = shadow_state + pos;
-    for (int j = 0; j < 8; ++j)
-        if (row_pixel(bits, j, hflip)) state[j] = 0;
-}
-
-void shadow_mark_sprite(int pos, uint32_t bits, bool hflip, unsigned palette_base) {
-    // The test is on the stored colour value, and transparent pixels take it from entry 0.
-    const uint16_t* cram = machine.cram + (palette_base & 0x30);
+// The test is on the stored colour value, and transparent pixels take it from entry 0.
+void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned palette_base) {
+    const uint8_t* marks = operator_marks + (palette_base & 0x30);
     uint8_t* state = shadow_state + pos;
     for (int j = 0; j < 8; ++j) {
-        const unsigned v = row_pixel(bits, j, hflip);
-        const uint16_t c = cram[v];
-        state[j] |= c == 0x003E ? 2 : c == 0x003F ? 4 : v ? 1 : 0;
+        const unsigned v = hflip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
+        state[j] |= marks[v];
     }
 }
 
@@ -74,7 +55,11 @@ void shadow_final_pass() {
     uint16_t* px = line_buffer + line_buffer_left;
     const uint8_t* state = shadow_state + 8;
     for (int x = 0; x < 320; ++x) {
-        const ShadeOp& op = shade_table.op[state[x] & 15];
-        px[x] = uint16_t(((px[x] >> op.shift) & op.keep) | op.add);
+        const unsigned s = state[x];
+        // Shadow halves each RGB565 channel; highlight sets each channel's top bit.
+        const uint16_t shadow = uint16_t(-int((s & 3) != 0 && (s & 4) == 0));
+        const uint16_t light = (s & 5) == 4 ? 0x8410 : 0;
+        const uint16_t p = px[x];
+        px[x] = uint16_t((((p >> 1) & 0x7BEF) & shadow) | (p & ~shadow) | light);
     }
 }

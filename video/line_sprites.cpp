@@ -17,30 +17,43 @@ const uint16_t* sprite_words(unsigned n) {
 
 void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool hflip) {
     const int d = hflip ? -h : h;
+    const bool shadow = shadow_active;
     for (int j = 0; j < w; ++j) {
         const int left = x + 8 * j;
         if (left + 8 <= 0) continue;
         if (left + 8 >= 328) break;
-        const unsigned index = (q + unsigned(16 * d * j)) & 0x7FFF;
-        if (hflip) draw_pattern_row_hflip(left, index, palette_base);
-        else draw_pattern_row(left, index, palette_base);
-        if (shadow_active) shadow_mark_sprite(left + 8, pattern_row_bits(index), hflip, palette_base);
+        const uint32_t bits = pattern_row_bits((q + unsigned(16 * d * j)) & 0x7FFF);
+        draw_row(left, bits, palette_base, hflip);
+        if (shadow) shadow_mark_sprite(left + 8, bits, hflip, palette_base);
     }
 }
 
 }  // namespace
 
+namespace {
+
+// The sprite met at each step of the previous walk. Following the link through this guess lets
+// the next sprite's words be read before the link itself has arrived; every guess is checked
+// against the link actually read, so the walk is the same as a plain one.
+uint8_t chain_guess[chain_limit];
+
+}  // namespace
+
 void sprite_scan(int right_limit) {
-    const int max = (machine.video.reg[12] & 1) ? 20 : 16;
+    const uint8_t* reg = machine.video.reg;
+    const int max = (reg[12] & 1) ? 20 : 16;
+    const unsigned table = sprite_table(reg);
+    const int line = current_line;
     uint8_t listed[20];
     int count = 0;
     unsigned k = 0;
+    bool guessing = true;
     for (int steps = 0;;) {
         if (count == max) break;
-        const uint16_t* s = sprite_words(k);
+        const uint16_t* s = machine.vram + ((table + 4 * k) & 0x7FFC);
         const int top = int(s[0] & 0x1FF) - 128;
         const int height = 8 * (((s[1] >> 8) & 3) + 1);
-        if (top <= current_line && current_line < top + height) {
+        if (top <= line && line < top + height) {
             const int x = s[3] & 0x1FF;
             if (x == 0) {
                 // A masking sprite hides the rest of the line, and takes the last listed one.
@@ -54,9 +67,20 @@ void sprite_scan(int right_limit) {
                 listed[count++] = uint8_t(k);
             }
         }
-        k = s[1] & 0x7F;
-        if (k == 0) break;
+        const unsigned link = s[1] & 0x7F;
+        if (link == 0) break;
         if (++steps == chain_limit) break;
+        const unsigned guess = chain_guess[steps];
+        // Hidden from the compiler, which would otherwise take the equal link instead.
+        unsigned differs = guess ^ link;
+        asm("" : "+r"(differs));
+        if (guessing && !differs) {
+            k = guess;
+        } else {
+            guessing = false;
+            chain_guess[steps] = uint8_t(link);
+            k = link;
+        }
     }
     // Earlier sprites in the chain end up in front.
     while (count > 0) draw_sprite(listed[--count]);
