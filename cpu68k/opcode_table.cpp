@@ -1,7 +1,9 @@
 // The opcode table, expanded from one bit-pattern string per instruction family. In a pattern
 // '0' and '1' are fixed bits, "ss" the size field (00 byte, 01 word, 10 long), "mmm xxx" the EA
 // mode and register, "XXX MMM" MOVE's destination; every other letter is a field the routine
-// reads itself.
+// reads itself. Each family names the addressing modes it accepts; an opcode outside them (a
+// PC-relative or immediate destination, modes 7/5-7/7, BTST #n,#imm) is left to the no-op
+// routine, like every other bit pattern that encodes no MC68000 instruction.
 #include "cpu68k/opcode_table.h"
 
 #include <cstring>
