@@ -8,8 +8,9 @@
 |   24      horizontal interrupts in frame B                       223
 |   25, 26  V at the first and the last of them                    1, 223
 |   27      1 when every V in frame B was one more than the last   1
-|   28      1 when H at every frame-B handler entry was early in the line (0x06-0x50)
-|   29      1 when H read 4 NOPs later on the same line was 0x0C-0x30 higher
+|   28      1 when H at every frame-B handler entry was 0x1A-0x36: the interrupt is taken at
+|           the start of the line (budget 488 - 46, plus the overrun of the line before)
+|   29      1 when H read 4 NOPs later on the same line was 0x10-0x14 higher (36 cycles: 0x12)
 | RESULT_EXTRA: the two HV readings of the first frame-B interrupt, the lowest and highest entry H.
 | The handlers own %d7 (interrupts this frame) and %a6 (where the next HV pair goes).
         .include "header.inc"
@@ -79,15 +80,15 @@ start:
 71:     cmp.b   %d5,%d0
         bls.s   72f
         move.b  %d0,%d5
-72:     cmp.b   #0x06,%d0
+72:     cmp.b   #0x1A,%d0
         blo.s   73f
-        cmp.b   #0x50,%d0
+        cmp.b   #0x36,%d0
         bls.s   74f
 73:     or.b    #2,%d6
 74:     sub.w   %d0,%d2                     | same V: the difference is the H difference
-        cmp.w   #0x0C,%d2
+        cmp.w   #0x10,%d2
         blo.s   75f
-        cmp.w   #0x30,%d2
+        cmp.w   #0x14,%d2
         bls.s   76f
 75:     or.b    #4,%d6
 76:     dbra    %d1,5b

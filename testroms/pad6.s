@@ -1,6 +1,7 @@
 | The six-button pad protocol on pad 1. In every vertical interrupt the cartridge pulses TH six
 | times (0xA10003, TH an output through 0xA10009) and keeps what each read returned; the test
-| holds known buttons and compares. The verdict word stays 0: the expectation is the test's.
+| holds known buttons and compares. Each pulse writes TH high twice: only the rising edge may
+| advance the protocol. The verdict word stays 0: the expectation is the test's.
 |
 | Measured words, rewritten every frame:
 |   0, 1    TH high / low after the first rising edge      three-button reading
@@ -35,6 +36,7 @@ vblank:
         moveq   #0,%d0
         moveq   #PULSES - 1,%d1
 1:      move.b  #0x40,(%a0)
+        move.b  #0x40,(%a0)
         nop
         nop
         move.b  (%a0),%d0

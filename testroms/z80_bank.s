@@ -13,6 +13,8 @@
 |   15      work RAM word 0xFF8002 the Z80 wrote through the window  0xC33C
 |   16      1 when the program reached its counting loop         1
 |   17      1 when its counter moved                             1
+|   18      its first read of 0x8001, through the bank the 68000 set with nine writes to
+|           0xA06000 (0x142: the version register)                0xE0
         .include "header.inc"
         .include "testlib.inc"
         .include "z80lib.inc"
@@ -26,12 +28,17 @@ start:
         move.w  #0x1234,0xFF8000
         clr.w   0xFF8002
         bsr     load_z80
+        move.w  #0x142,%d0                  | bank register, least significant bit first
+        moveq   #9-1,%d1
+1:      move.b  %d0,0xA06000
+        lsr.w   #1,%d0
+        dbra    %d1,1b
         move.w  #0x2000,%sr
         bsr     wait_vint
         bsr     release_z80
         clr.w   vints
-1:      cmp.w   #4,vints
-        bne.s   1b
+2:      cmp.w   #4,vints
+        bne.s   2b
         bsr     hold_z80
 
         lea     RESULT_VALUES,%a1
@@ -54,16 +61,19 @@ start:
         sne     %d0
         and.w   #1,%d0
         move.w  %d0,(%a1)+
+        moveq   #0,%d0
+        move.b  Z80_VARS + 7,%d0
+        move.w  %d0,(%a1)+
 
         lea     expected,%a0
-        moveq   #18,%d0
+        moveq   #19,%d0
         bsr     verify
         bra     finished
 
 expected:
         .word   1, 3, 0x5A, 0, 0xE0, 0x12, 0x34
         .word   'V', 'E', 'X', 'O', '-', 'Z', '8', '0'
-        .word   0xC33C, 1, 1
+        .word   0xC33C, 1, 1, 0xE0
 
         .org    0x10000
         .ascii  "VEXO-Z80"

@@ -87,8 +87,8 @@ TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
         {25, 1, "the first of them is at line 1"},
         {26, 223, "the last at line 223"},
         {27, 1, "V went up by one from each to the next"},
-        {28, 1, "H at handler entry was early in the line"},
-        {29, 1, "H advanced along the line"},
+        {28, 1, "H at handler entry was 0x1A-0x36, the start of the line"},
+        {29, 1, "H advanced by half the 36 cycles of four NOPs and a read"},
     };
     for (int i = 1; i <= 22; ++i) rows.push_back({i, uint16_t(10 * i), "V at the horizontal interrupt of line 10 k"});
     expect_results(rows);
@@ -169,6 +169,7 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {15, 0xC33C, "the Z80 wrote work RAM through the window"},
         {16, 1, "the program ran to its loop"},
         {17, 1, "and counted"},
+        {18, 0xE0, "the bank the 68000 set through 0xA06000 (0x142) was in place"},
     });
 }
 
