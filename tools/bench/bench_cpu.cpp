@@ -1,6 +1,6 @@
 // Emulated speed of the 68000 core: the cpu_bench cartridge on the console's bus, run in
 // scanline slices as the frame scheduler does.
-//   vexo-bench cpu [EMULATED_SECONDS]
+//   vexo-bench cpu [EMULATED_SECONDS per timed run, default 30]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@ bool start(uint8_t* image, uint32_t size) {
 }  // namespace
 
 int bench_cpu(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     if (seconds < 1.0) seconds = 1.0;
     const char* path = VEXO_TESTROMS_DIR "/cpu_bench.bin";
     uint8_t* image = nullptr;
@@ -44,15 +44,24 @@ int bench_cpu(int argc, char** argv) {
     }
     double cycles_per_instruction = double(counted_cycles) / double(count);
 
-    start(image, size);
+    // The best of three timed runs, to keep other work on the host out of the figure.
     int64_t target = int64_t(seconds * double(clock_hz)), done = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    while (done < target) done += cpu68k_run(line_cycles);
-    auto t1 = std::chrono::steady_clock::now();
-    double host = std::chrono::duration<double>(t1 - t0).count();
+    double host = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        start(image, size);
+        int64_t cycles = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        while (cycles < target) cycles += cpu68k_run(line_cycles);
+        auto t1 = std::chrono::steady_clock::now();
+        double t = std::chrono::duration<double>(t1 - t0).count();
+        if (t < host) {
+            host = t;
+            done = cycles;
+        }
+    }
 
     double instructions = double(done) / cycles_per_instruction;
-    std::printf("cpu: %.1f emulated seconds in %.3f s host\n", double(done) / clock_hz, host);
+    std::printf("cpu: %.1f emulated seconds in %.3f s host (best of 3)\n", double(done) / clock_hz, host);
     std::printf("cpu: %.0f emulated MHz (%.0fx real time)\n", double(done) / host / 1e6,
                 double(done) / clock_hz / host);
     std::printf("cpu: %.2f cycles per instruction, %.2f host ns per instruction\n",
