@@ -125,6 +125,17 @@ vblank:
         vram_cmd VRAM_WINDOW + (26*64 + 36)*2
         move.l  (%a0)+,VDP_DATA
         move.w  (%a0)+,VDP_DATA
+        | The stars twinkle: colours 8 and 9 of palette 1 step through their tables.
+        move.w  frame,%d0
+        lsr.w   #2,%d0
+        and.w   #7,%d0
+        add.w   %d0,%d0
+        move.l  #0xC0300000,VDP_CTRL        | CRAM entry 24
+        lea     twinkle_white,%a0
+        move.w  0(%a0,%d0.w),VDP_DATA
+        eor.w   #8,%d0
+        lea     twinkle_blue,%a0
+        move.w  0(%a0,%d0.w),VDP_DATA
         addq.w  #1,frame
         move.w  #1,vsync
         movem.l (%sp)+,%d0-%d2/%a0
@@ -179,7 +190,12 @@ vram_write:
         move.l  (%sp)+,%d1
         rts
 
-load_palettes:
+load_twinkle_white:
+        .word   0x0EEE, 0x0EEE, 0x0CCC, 0x0AAA, 0x0888, 0x0AAA, 0x0CCC, 0x0EEE
+twinkle_blue:
+        .word   0x0EAA, 0x0E88, 0x0C66, 0x0A44, 0x0C66, 0x0E88, 0x0EAA, 0x0ECC
+
+palettes:
         move.l  #0xC0000000,VDP_CTRL
         lea     palettes,%a0
         moveq   #64-1,%d0
@@ -512,6 +528,11 @@ load_sound:
         move.b  #1,Z80_RESET
         move.b  #0,Z80_BUSREQ
         rts
+
+twinkle_white:
+        .word   0x0EEE, 0x0EEE, 0x0CCC, 0x0AAA, 0x0888, 0x0AAA, 0x0CCC, 0x0EEE
+twinkle_blue:
+        .word   0x0EAA, 0x0E88, 0x0C66, 0x0A44, 0x0C66, 0x0E88, 0x0EAA, 0x0ECC
 
 palettes:
         | 0: sky from night blue to orange, sun, mountains, ground.
