@@ -190,12 +190,7 @@ vram_write:
         move.l  (%sp)+,%d1
         rts
 
-load_twinkle_white:
-        .word   0x0EEE, 0x0EEE, 0x0CCC, 0x0AAA, 0x0888, 0x0AAA, 0x0CCC, 0x0EEE
-twinkle_blue:
-        .word   0x0EAA, 0x0E88, 0x0C66, 0x0A44, 0x0C66, 0x0E88, 0x0EAA, 0x0ECC
-
-palettes:
+load_palettes:
         move.l  #0xC0000000,VDP_CTRL
         lea     palettes,%a0
         moveq   #64-1,%d0
