@@ -19,6 +19,7 @@ public:
     std::unique_ptr<uint16_t[]> image;
     uint8_t* rom = nullptr;
     uint32_t rom_size = 0;
+    uint8_t outside = 0;  // what byte() gives for addresses with no memory behind them
     uint16_t ram[0x8000] = {};
     Cpu68kContext c{};
     std::vector<std::pair<uint32_t, uint32_t>> unmapped_writes;
@@ -56,6 +57,7 @@ public:
     uint8_t& byte(uint32_t a) {
         a &= 0xFFFFFF;
         if (a >= 0xE00000) return reinterpret_cast<uint8_t*>(ram)[(a & 0xFFFF) ^ 1];
+        if (a >= rom_size || !rom) return outside = 0;
         return rom[a ^ 1];
     }
     void rom_long(uint32_t a, uint32_t v) {
@@ -102,7 +104,7 @@ public:
 private:
     static bool mapped(uint32_t a) {
         a &= 0xFFFFFF;
-        return a >= 0xE00000 || a < current->rom_size;
+        return a >= 0xE00000 || (a < current->rom_size && current->rom);
     }
     static void note(uint32_t) {
         current->cycles_at_last_access = current->c.cycles;

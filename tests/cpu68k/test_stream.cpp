@@ -37,7 +37,7 @@ TEST(Stream, InstructionRunningPastTheImageEndReadsZeroWords) {
         {0x1002, {0x203C}, 0x1006, 0, "MOVE.L #imm,D0 with its immediate past the end"},
         {0x1002, {0x23F9}, 0x100A, 0x12345678, "MOVE.L abs.L,abs.L: four words past the end"},
         {0x1006, {0x203C, 0x1234}, 0x1006, 0x12340000, "half of the immediate inside"},
-        {0x1003, {0x203C, 0x1234}, 0x1006, 0x12340000, "an odd length keeps its last word"},
+        {0x1003, {0x203C, 0x1234}, 0x1006, 0x12000000, "an odd length keeps its last byte"},
     };
     for (const Row& r : rows) {
         CpuHarness h(r.size);
