@@ -9,7 +9,8 @@
 |   25, 26  V at the first and the last of them                    1, 223
 |   27      1 when every V in frame B was one more than the last   1
 |   28      1 when H at every frame-B handler entry was 0x1A-0x36: the interrupt is taken at
-|           the start of the line (budget 488 - 46, plus the overrun of the line before)
+|           the start of the line (its budget less the 46 cycles of taking the interrupt and the
+|           overrun of the line before)
 |   29      1 when H read 4 NOPs later on the same line was 0x10-0x14 higher (36 cycles: 0x12)
 | RESULT_EXTRA: the two HV readings of the first frame-B interrupt, the lowest and highest entry H.
 | The handlers own %d7 (interrupts this frame) and %a6 (where the next HV pair goes).
