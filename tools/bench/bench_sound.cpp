@@ -1,5 +1,5 @@
-// Sound synthesis speed: six FM channels keyed with the LFO on, plus the tone generator, rendered
-// frame by frame at 44100 Hz stereo; prints the multiple of real time.
+// Sound synthesis speed: six FM channels playing notes with the LFO on, plus the tone generator,
+// rendered frame by frame at 44100 Hz stereo; prints the multiple of real time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,16 +33,23 @@ static void program_chips() {
         fm(part, uint8_t(0xA0 + n), uint8_t(0x40 + 0x20 * c));
         fm(part, uint8_t(0xB0 + n), uint8_t((c << 3 & 0x38) | (c + 1) % 8));  // feedback, algorithm
         fm(part, uint8_t(0xB4 + n), uint8_t(0xC0 | 0x20 | 0x05));           // L+R, AMS 2, PMS 5
-        fm(0, 0x28, uint8_t(0xF0 | (part ? 4 : 0) | n));
     }
     const uint8_t psg[] = {0x8E, 0x0F, 0x92, 0xA5, 0x1A, 0xB3, 0xC9, 0x07, 0xD4, 0xE4, 0xF6};
     for (uint8_t b : psg) sn76496_write(b);
 }
 
-// Renders `frames` frames the way machine_frame finishes them; returns the seconds taken.
+// Keys every channel on, or off so that it releases.
+static void key_all(bool on) {
+    for (int c = 0; c < 6; ++c) fm(0, 0x28, uint8_t((on ? 0xF0 : 0x00) | (c / 3) << 2 | c % 3));
+}
+
+// Renders `frames` frames the way machine_frame finishes them, playing four notes a second so
+// that the envelopes keep moving; returns the seconds taken.
 static double render_frames(std::vector<int16_t>& buffer, int frames, int64_t& checksum) {
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
+        if (f % 15 == 0) key_all(true);
+        if (f % 15 == 12) key_all(false);
         std::memset(buffer.data(), 0, buffer.size() * sizeof(int16_t));
         sound_frame_end();
         checksum += buffer[size_t(f) % buffer.size()];
