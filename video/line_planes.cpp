@@ -42,28 +42,29 @@ void plane_pass(int plane, TileQueue& queue, int cells) {
     unsigned row_base = names + (y >> 3) * (1u << wlog);
     uint32_t transparent = no_key;
     int count = 0;
-    for (int i = s ? -1 : 0; i < cells; ++i) {
+    const int first = s ? -1 : 0;
+    unsigned column = unsigned(first) - (hs >> 3);
+    int x = 8 * first + s;
+    for (int i = first; i < cells; ++i, ++column, x += 8) {
         if (ColumnScroll) {
             // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
             const unsigned k = unsigned(i < 0 ? 0 : i) >> 1;
             y = (line + machine.vsram[(2 * k + p) & 0x3F]) & ymask;
             row_base = names + (y >> 3) * (1u << wlog);
         }
-        const int x = 8 * i + s;
-        const unsigned column = (unsigned(i) - (hs >> 3)) & wmask;
-        const unsigned e = vram[(row_base + column) & 0x7FFF];
+        const unsigned e = vram[(row_base + (column & wmask)) & 0x7FFF];
         const unsigned high = e >> 15;
         if (Shadow) shadow_mark_tile(x + 8, high);
         const unsigned r = y & 7;
         const uint32_t key = row_key(e, r);
         if (key == transparent) continue;
-        // High tiles go to the queue; they are "drawn" here with empty tables, which costs less
-        // than a badly predicted branch.
-        queue.item[count] = e | uint32_t(x + 8) << 16 | r << 26;
+        // High tiles go to the queue; they are "drawn" here with the empty table, which costs
+        // less than a badly predicted branch.
+        const unsigned row = e & 0x1000 ? 7 - r : r;
+        const uint32_t bits = pattern_row_bits((e & 0x7FF) * 16 + 2 * row);
+        queue.item[count] = {bits, uint16_t(e), uint16_t(x + 8)};
         count += int(high);
-        const uint32_t bits = pattern_row_bits((e & 0x7FF) * 16 + 2 * (r ^ ((e >> 12 & 1) * 7)));
-        const EntryPairs& t = entry_pairs[e >> 11];
-        put_row(x, oriented(bits, e & 0x800), t.pairs, t.masks);
+        put_row(x, oriented(bits, e & 0x800), entry_pairs[e >> 11]);
         if (bits == 0 && !high) transparent = key;
     }
     queue.count = count;
@@ -85,17 +86,12 @@ void draw_plane(int plane, TileQueue& queue, int cells) {
 void draw_high_tiles(const TileQueue& queue) {
     // Only tiles on the 8-pixel grid of the shadow state clear it.
     const bool clear = shadow_active;
-    uint32_t transparent = no_key;
     for (int i = 0; i < queue.count; ++i) {
-        const uint32_t item = queue.item[i];
-        const unsigned e = item & 0xFFFF, pos = (item >> 16) & 0x1FF, r = (item >> 26) & 7;
-        const uint32_t key = row_key(e, r);
-        if (key == transparent) continue;
-        const uint32_t bits = entry_row_bits(e, r);
-        const bool flip = entry_hflip(e);
-        draw_row(int(pos) - 8, bits, entry_palette_base(e), flip);
-        if (bits == 0) transparent = key;
-        else if (clear && (pos & 7) == 0) shadow_clear_opaque(int(pos), bits, flip);
+        const TileQueueItem& t = queue.item[i];
+        if (!t.bits) continue;
+        const bool flip = entry_hflip(t.entry);
+        put_row(int(t.pos) - 8, oriented(t.bits, flip), entry_pairs[(t.entry >> 11) & 15]);
+        if (clear && (t.pos & 7) == 0) shadow_clear_opaque(t.pos, t.bits, flip);
     }
 }
 
@@ -120,6 +116,6 @@ void draw_window(int first_pair, int end_pair, int pass) {
         const uint32_t bits = entry_row_bits(e, r);
         draw_row(x, bits, entry_palette_base(e), entry_hflip(e));
         if (bits == 0) transparent = key;
-        else if (shadow && entry_priority(e)) shadow_clear_opaque(x + 8, bits, entry_hflip(e));
+        else if (shadow) shadow_clear_opaque_if(x + 8, bits, entry_hflip(e), e >> 15);
     }
 }

@@ -15,7 +15,7 @@ TileQueue plane_b_high;
 TileQueue plane_a_high;
 
 uint32_t pixel_pairs[2][4][256];
-EntryPairs entry_pairs[32];
+const uint32_t* entry_pairs[32];
 
 namespace {
 
@@ -31,14 +31,14 @@ void pixel_pairs_refresh() {
     pairs_built = true;
     for (unsigned i = 0; i < 32; ++i) {
         const unsigned flip = i & 1;
-        entry_pairs[i] = i & 16 ? EntryPairs{pair_tables.none, pair_tables.none}
-                                : EntryPairs{pixel_pairs[flip][(i >> 2) & 3], pair_tables.opaque[flip]};
+        entry_pairs[i] = i & 16 ? pair_tables.none : pixel_pairs[flip][(i >> 2) & 3];
     }
     for (unsigned p = 0; p < 4; ++p) {
         const uint16_t* pal = machine.highpal + 16 * p;
         for (unsigned b = 0; b < 256; ++b) {
             const unsigned first = b >> 4, second = b & 15;
-            const uint32_t a = first ? pal[first] : 0u, c = second ? pal[second] : 0u;
+            const uint32_t a = first ? (pal[first] ? pal[first] : 0x0020u) : 0u;
+            const uint32_t c = second ? (pal[second] ? pal[second] : 0x0020u) : 0u;
             pixel_pairs[0][p][b] = a | c << 16;
             pixel_pairs[1][p][b] = c | a << 16;
         }

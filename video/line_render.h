@@ -18,11 +18,16 @@ extern int32_t current_line;
 // High-priority plane tiles met in the low-priority pass: the extra left tile and 40 more.
 // One spare entry lets the plane pass store without a test.
 constexpr int tile_queue_capacity = 42;
-// Entry bits 15-0 the name-table entry, 24-16 x + 8 (1 .. 327), 28-25 twice the pattern row
-// before vertical flipping.
+// A queued tile keeps the pattern row fetched in the low-priority pass, so that the high pass
+// does not read the name table or the pattern again.
+struct TileQueueItem {
+    uint32_t bits;  // the row, pixel 0 in bits 31-28 (vertical flip applied)
+    uint16_t entry;
+    uint16_t pos;   // x + 8, 1 .. 327
+};
 struct TileQueue {
     int count;
-    uint32_t item[tile_queue_capacity];
+    TileQueueItem item[tile_queue_capacity];
 };
 extern TileQueue plane_b_high;
 extern TileQueue plane_a_high;
@@ -63,20 +68,16 @@ void shadow_line_start();
 void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned palette_base);
 void shadow_final_pass();
 
-// Pixels are drawn two at a time: a byte of a pattern row (two pixels) indexes pairs of host
-// colours and pairs of masks for the opaque ones, pixel 0 of a pair in the low half. A
-// horizontally flipped row is byte-swapped and uses the tables with the halves swapped, so
-// neither flips nor transparency cost a branch per pixel.
+// A byte of a pattern row (two pixels) indexes a pair of host colours, pixel 0 of the pair in
+// the low half and zero for a transparent pixel. A horizontally flipped row is byte-swapped and
+// uses tables with the halves swapped, so neither flips nor transparency cost a branch.
 static_assert(std::endian::native == std::endian::little);
 struct PairTables {
-    uint32_t opaque[2][256];  // 0xFFFF in each half whose pixel is nonzero; [1] = flipped
-    uint16_t marks[2][256];   // 1 in each byte whose pixel is nonzero
+    uint16_t marks[2][256];   // 1 in each byte whose pixel is nonzero; [1] = flipped
     uint32_t none[256];       // all zero: draws nothing
-    constexpr PairTables() : opaque{}, marks{}, none{} {
+    constexpr PairTables() : marks{}, none{} {
         for (unsigned b = 0; b < 256; ++b) {
             const bool first = b >> 4, second = b & 15;
-            opaque[0][b] = (first ? 0xFFFFu : 0) | (second ? 0xFFFF0000u : 0);
-            opaque[1][b] = (second ? 0xFFFFu : 0) | (first ? 0xFFFF0000u : 0);
             marks[0][b] = uint16_t((first ? 1u : 0) | (second ? 0x100u : 0));
             marks[1][b] = uint16_t((second ? 1u : 0) | (first ? 0x100u : 0));
         }
@@ -84,7 +85,8 @@ struct PairTables {
 };
 inline constexpr PairTables pair_tables;
 // Colour pairs of the four palettes ([1] flipped), zero for transparent pixels; rebuilt from
-// highpal whenever it has changed.
+// highpal whenever it has changed. A host colour of zero, which colour_convert never makes,
+// is stored as 0x0020 to stay opaque.
 extern uint32_t pixel_pairs[2][4][256];
 void pixel_pairs_refresh();
 // Palettes holding a shadow or highlight colour value, whose sprite pixels need the slow marks.
@@ -98,32 +100,28 @@ inline uint32_t pattern_row_bits(unsigned word_index) {
 // The row in drawing order: byte k (from the top) covers x + 2k and x + 2k + 1.
 inline uint32_t oriented(uint32_t bits, bool hflip) { return hflip ? __builtin_bswap32(bits) : bits; }
 
-inline void put_row(int x, uint32_t ordered, const uint32_t* pairs, const uint32_t* masks) {
+// Colour pairs by name-table entry bits 15-11 (priority, palette, flips): a high-priority entry
+// selects the empty table, for passes that defer those tiles.
+extern const uint32_t* entry_pairs[32];
+
+// Eight pixels at once: an all-zero pair half is transparent, since no host colour is zero in
+// the pair tables.
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+typedef uint16_t u16x8 __attribute__((vector_size(16)));
+inline void put_row(int x, uint32_t ordered, const uint32_t* pairs) {
     assert(x >= -8 && x <= 320);
     uint8_t* dst = reinterpret_cast<uint8_t*>(line_buffer + line_buffer_left + x);
-    for (int half = 0; half < 2; ++half) {
-        const unsigned b0 = (ordered >> (24 - 16 * half)) & 0xFF;
-        const unsigned b1 = (ordered >> (16 - 16 * half)) & 0xFF;
-        const uint64_t c = pairs[b0] | uint64_t(pairs[b1]) << 32;
-        const uint64_t m = masks[b0] | uint64_t(masks[b1]) << 32;
-        uint64_t d;
-        std::memcpy(&d, dst + 8 * half, 8);
-        d = (d & ~m) | c;
-        std::memcpy(dst + 8 * half, &d, 8);
-    }
+    const u32x4 c32 = {pairs[ordered >> 24], pairs[(ordered >> 16) & 0xFF],
+                       pairs[(ordered >> 8) & 0xFF], pairs[ordered & 0xFF]};
+    const u16x8 c = reinterpret_cast<u16x8>(c32);
+    u16x8 d;
+    std::memcpy(&d, dst, 16);
+    d = (d & reinterpret_cast<u16x8>(c == 0)) | c;
+    std::memcpy(dst, &d, 16);
 }
 
-// Colour and mask pairs by name-table entry bits 15-11 (priority, palette, flips): a
-// high-priority entry selects empty tables, for passes that defer those tiles.
-struct EntryPairs {
-    const uint32_t* pairs;
-    const uint32_t* masks;
-};
-extern EntryPairs entry_pairs[32];
-
 inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
-    put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3],
-            pair_tables.opaque[hflip]);
+    put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3]);
 }
 
 // True when the row is fully transparent.
@@ -159,6 +157,14 @@ inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
     uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);
     v &= ~(opaque_bytes(bits, hflip) * 0xFF);
+    std::memcpy(shadow_state + pos, &v, 8);
+}
+
+// The same without a branch on the tile's priority (high = 0 or 1).
+inline void shadow_clear_opaque_if(int pos, uint32_t bits, bool hflip, unsigned high) {
+    uint64_t v;
+    std::memcpy(&v, shadow_state + pos, 8);
+    v &= ~(opaque_bytes(bits, hflip) * (0xFF * (high & 1)));
     std::memcpy(shadow_state + pos, &v, 8);
 }
 

@@ -52,14 +52,19 @@ void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned p
 }
 
 void shadow_final_pass() {
+    typedef uint8_t u8x8 __attribute__((vector_size(8)));
     uint16_t* px = line_buffer + line_buffer_left;
     const uint8_t* state = shadow_state + 8;
-    for (int x = 0; x < 320; ++x) {
-        const unsigned s = state[x];
+    for (int x = 0; x < 320; x += 8) {
+        u8x8 s8;
+        std::memcpy(&s8, state + x, 8);
+        const u16x8 s = __builtin_convertvector(s8, u16x8);
         // Shadow halves each RGB565 channel; highlight sets each channel's top bit.
-        const uint16_t shadow = uint16_t(-int((s & 3) != 0 && (s & 4) == 0));
-        const uint16_t light = (s & 5) == 4 ? 0x8410 : 0;
-        const uint16_t p = px[x];
-        px[x] = uint16_t((((p >> 1) & 0x7BEF) & shadow) | (p & ~shadow) | light);
+        const u16x8 shadow = reinterpret_cast<u16x8>(((s & 3) != 0) & ((s & 4) == 0));
+        const u16x8 light = reinterpret_cast<u16x8>((s & 5) == 4) & 0x8410;
+        u16x8 p;
+        std::memcpy(&p, px + x, 16);
+        p = (((p >> 1) & 0x7BEF) & shadow) | (p & ~shadow) | light;
+        std::memcpy(px + x, &p, 16);
     }
 }
