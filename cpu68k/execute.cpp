@@ -32,6 +32,7 @@ void jump_to(Cpu& s, uint32_t address) {
     }
     const uint8_t* rom = c->rom_base_ref ? *c->rom_base_ref : nullptr;
     uint32_t size = c->rom_size_ref ? *c->rom_size_ref : 0;
+    if (size > 0xE00000) size = 0xE00000;
     if (rom && t < size) {
         const uint16_t* image = reinterpret_cast<const uint16_t*>(rom);
         c->pc_base = uintptr_t(rom);
@@ -40,9 +41,11 @@ void jump_to(Cpu& s, uint32_t address) {
         s.pc = image + (t >> 1);
         return;
     }
+    // The window stops where work RAM begins, so that running on into it reads the RAM.
+    uint32_t words = (0xE00000 - t) >> 1;
     c->pc_base = uintptr_t(guard) - t;
     s.begin = guard;
-    s.end = guard + guard_words;
+    s.end = guard + (words < guard_words ? words : guard_words);
     s.pc = guard;
 }
 

@@ -68,6 +68,17 @@ TEST(Stream, SequentialExecutionLeavingARegionIsRebased) {
     }
 }
 
+TEST(Stream, ZeroWordsRunOnIntoWorkRam) {
+    CpuHarness h;
+    h.c.a[0] = 0xDFFFFC;
+    h.code(0x1000, {0x4ED0});  // JMP (A0)
+    h.code(0xE00000, {MOVEQ_5_D0});
+    h.set_pc(0x1000);
+    EXPECT_EQ(h.run(16 + 8), 16 + 8 + 4);
+    EXPECT_EQ(h.c.d[0], 5u);
+    EXPECT_EQ(h.pc(), 0xE00002u);
+}
+
 TEST(Stream, ShortBranchesLeavingTheWindowAreRebased) {
     struct Row { uint32_t at; std::initializer_list<uint16_t> code; uint32_t target; const char* what; };
     const Row rows[] = {
