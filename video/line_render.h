@@ -92,10 +92,12 @@ void pixel_pairs_refresh();
 // Palettes holding a shadow or highlight colour value, whose sprite pixels need the slow marks.
 extern bool palette_has_operator[4];
 
-// Pattern row as one value, pixel 0 in bits 31-28.
+// Pattern row as one value, pixel 0 in bits 31-28. Rows start on even words, so the pair is
+// one 32-bit load with its halves swapped.
 inline uint32_t pattern_row_bits(unsigned word_index) {
-    word_index &= 0x7FFF;
-    return uint32_t(machine.vram[word_index]) << 16 | machine.vram[(word_index + 1) & 0x7FFF];
+    uint32_t v;
+    std::memcpy(&v, machine.vram + (word_index & 0x7FFE), 4);
+    return v << 16 | v >> 16;
 }
 // The row in drawing order: byte k (from the top) covers x + 2k and x + 2k + 1.
 inline uint32_t oriented(uint32_t bits, bool hflip) { return hflip ? __builtin_bswap32(bits) : bits; }
@@ -168,11 +170,8 @@ inline void shadow_clear_opaque_if(int pos, uint32_t bits, bool hflip, unsigned 
     std::memcpy(shadow_state + pos, &v, 8);
 }
 
-inline void shadow_mark_sprite(int pos, uint32_t bits, bool hflip, unsigned palette_base) {
-    if (palette_has_operator[(palette_base >> 4) & 3]) {
-        shadow_mark_sprite_operators(pos, bits, hflip, palette_base);
-        return;
-    }
+// Sprite marks for a palette without shadow or highlight colours: opaque pixels shadow.
+inline void shadow_mark_opaque(int pos, uint32_t bits, bool hflip) {
     uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);
     v |= opaque_bytes(bits, hflip);

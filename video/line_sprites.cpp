@@ -16,15 +16,22 @@ const uint16_t* sprite_words(unsigned n) {
 }
 
 void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool hflip) {
-    const int d = hflip ? -h : h;
+    const int step = 16 * (hflip ? -h : h);
+    const uint32_t* pairs = pixel_pairs[hflip][(palette_base >> 4) & 3];
     const bool shadow = shadow_active;
-    for (int j = 0; j < w; ++j) {
+    const bool operators = palette_has_operator[(palette_base >> 4) & 3];
+    int j = 0;
+    // Columns wholly in or left of the margin are skipped, and drawing stops at x + 8 = 328.
+    while (j < w && x + 8 * j + 8 <= 0) ++j;
+    for (; j < w; ++j) {
         const int left = x + 8 * j;
-        if (left + 8 <= 0) continue;
         if (left + 8 >= 328) break;
-        const uint32_t bits = pattern_row_bits((q + unsigned(16 * d * j)) & 0x7FFF);
-        draw_row(left, bits, palette_base, hflip);
-        if (shadow) shadow_mark_sprite(left + 8, bits, hflip, palette_base);
+        const uint32_t bits = pattern_row_bits((q + unsigned(step * j)) & 0x7FFF);
+        put_row(left, oriented(bits, hflip), pairs);
+        if (shadow) {
+            if (operators) shadow_mark_sprite_operators(left + 8, bits, hflip, palette_base);
+            else shadow_mark_opaque(left + 8, bits, hflip);
+        }
     }
 }
 
@@ -53,7 +60,7 @@ void sprite_scan(int right_limit) {
         const uint16_t* s = machine.vram + ((table + 4 * k) & 0x7FFC);
         const int top = int(s[0] & 0x1FF) - 128;
         const int height = 8 * (((s[1] >> 8) & 3) + 1);
-        if (top <= line && line < top + height) {
+        if (unsigned(line - top) < unsigned(height)) {
             const int x = s[3] & 0x1FF;
             if (x == 0) {
                 // A masking sprite hides the rest of the line, and takes the last listed one.
