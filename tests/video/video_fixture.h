@@ -161,8 +161,13 @@ inline Frame render_frame(int32_t skip = 0) {
 inline std::string picture_path(const std::string& name) {
     return std::string(VEXO_VIDEO_PICTURES) + "/" + name + ".png";
 }
+// The picture, and a copy three times the size for looking at details.
 inline void save_picture(const Frame& f, const std::string& name) {
     png_write_rgb565(picture_path(name).c_str(), f.px.data(), 320, 224, 320);
+    std::vector<uint16_t> big(960 * 672);
+    for (int y = 0; y < 672; ++y)
+        for (int x = 0; x < 960; ++x) big[y * 960 + x] = f.px[(y / 3) * 320 + x / 3];
+    png_write_rgb565(picture_path(name + "_x3").c_str(), big.data(), 960, 672, 960);
 }
 
 inline uint64_t frame_hash(const Frame& f) {
