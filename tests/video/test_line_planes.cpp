@@ -239,5 +239,60 @@ TEST_F(LinePlanes, LineSkipAndDisplayOff) {
     EXPECT_EQ(line_skip, 0);
 }
 
+
+TEST_F(LinePlanes, PlaneSizesAndTableAddressing) {
+    // A marker tile (colour 7 then 8) at one plane cell; where does it appear?
+    write_pattern(16, {0x78888888, 0x78888888, 0x78888888, 0x78888888, 0x78888888, 0x78888888,
+                       0x78888888, 0x78888888});
+    struct Case {
+        const char* what;
+        unsigned r16, width;  // register 16 and the row length it implies
+        unsigned col, row;
+        uint16_t hs, vs;
+        int line, x;
+    };
+    const Case cases[] = {
+        {"32 x 32 wraps at 256 pixels", 0x00, 32, 2, 0, 256 + 8, 0, 0, 24},
+        {"code 2 is 64 cells wide", 0x02, 64, 40, 0, uint16_t(-300), 0, 0, 20},
+        {"128 cells wide", 0x03, 128, 100, 0, uint16_t(-760), 0, 0, 40},
+        {"64 cells high wraps at 512 lines", 0x11, 64, 1, 60, 0, 480, 0, 8},
+        {"32 cells high wraps at 256 lines", 0x01, 64, 1, 2, 0, 256 + 16, 0, 8},
+    };
+    for (const Case& c : cases) {
+        reg(16, c.r16);
+        fill_plane(plane_a_at, 64, 32, 0);  // 4 KB: covers every layout's rows used here
+        plane_entry(plane_a_at, c.width, c.col, c.row, 16);
+        vram_word(hscroll_at, c.hs);
+        vsram_word(0, c.vs);
+        const Frame f = render_frame();
+        EXPECT_EQ(first_x(f, c.line, 7), c.x) << c.what;
+    }
+    // In 32-cell mode the window table drops bit 1 of register 3 less and has 32-entry rows.
+    reg(16, 0x01);
+    vsram_word(0, 0);
+    fill_plane(plane_a_at, 64, 32, 0);
+    reg(12, 0x00);
+    reg(3, 0x2E);  // 0xB800 in 32-cell mode, 0xB000 in 40-cell mode
+    reg(18, 0x1F);
+    vram_word(0xB800 + 2 * (32 * 1 + 3), 16);  // row 1, column 3
+    EXPECT_EQ(first_x(render_frame(), 8, 7), 32 + 24);
+    reg(12, 0x81);
+    vram_word(0xB000 + 2 * (64 * 1 + 5), 16);  // row 1, column 5
+    EXPECT_EQ(first_x(render_frame(), 8, 7), 40);
+}
+
+TEST_F(LinePlanes, TransparentRowsAreRememberedPerPatternRow) {
+    // Pattern 16: rows 0-3 empty, rows 4-7 solid colour 9. With two-cell vertical scroll, pair 0
+    // shows an empty row of the same entry whose row 4 pair 1 shows.
+    write_pattern(16, {0, 0, 0, 0, 0x99999999, 0x99999999, 0x99999999, 0x99999999});
+    fill_plane(plane_a_at, 64, 32, 16);
+    reg(11, 4);
+    vsram_word(0, 0);
+    vsram_word(2, 4);
+    const Frame f = render_frame();
+    EXPECT_EQ(f.at(0, 0), colour(4)) << "pair 0, row 0: transparent";
+    EXPECT_EQ(f.at(16, 0), colour(9)) << "pair 1, row 4: drawn although the entry repeats";
+}
+
 }  // namespace
 }  // namespace vdptest

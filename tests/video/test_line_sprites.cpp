@@ -198,5 +198,20 @@ TEST_F(LineSprites, PaletteAndInterlacePositions) {
     EXPECT_EQ(f.at(50, 4), colour(4));
 }
 
+
+TEST_F(LineSprites, TableBaseIgnoresBitZeroIn40CellMode) {
+    // reg 5 = 0x6D: table at 0xDA00 in 32-cell mode, at 0xD800 in 40-cell mode.
+    reg(5, 0x6D);
+    sprite(0, 128 + 30, 128 + 50, 1, 1, 0, 3);  // written at 0xD800
+    EXPECT_EQ(render_frame().at(50, 30), colour(3));
+    reg(12, 0x00);
+    EXPECT_EQ(render_frame().at(32 + 50, 30), colour(4)) << "32 cells read 0xDA00";
+    vram_word(0xDA00, 128 + 30);
+    vram_word(0xDA02, 0);
+    vram_word(0xDA04, 5);
+    vram_word(0xDA06, 128 + 60);
+    EXPECT_EQ(render_frame().at(32 + 60, 30), colour(5));
+}
+
 }  // namespace
 }  // namespace vdptest
