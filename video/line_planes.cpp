@@ -114,8 +114,8 @@ void draw_window(int first_pair, int end_pair, int pass) {
         const uint32_t key = row_key(e, r);
         if (key == transparent) continue;
         const uint32_t bits = entry_row_bits(e, r);
-        draw_row(x, bits, entry_palette_base(e), entry_hflip(e));
+        put_row(x, oriented(bits, e & 0x800), entry_pairs[(e >> 11) & 15]);
         if (bits == 0) transparent = key;
-        else if (shadow) shadow_clear_opaque_if(x + 8, bits, entry_hflip(e), e >> 15);
+        else if (shadow) shadow_clear_opaque_if(x + 8, bits, e & 0x800, e >> 15);
     }
 }
