@@ -12,15 +12,9 @@ inline uint32_t row_key(unsigned e, unsigned r) { return e | r << 16; }
 
 inline uint32_t entry_row_bits(unsigned e, unsigned r) { return pattern_row_bits(entry_row_index(e, r)); }
 
-// Draws row r of entry e at x; true when the row is fully transparent.
-inline bool draw_entry_row(int x, unsigned e, unsigned r) {
-    const uint32_t bits = entry_row_bits(e, r);
-    draw_row(x, bits, entry_palette_base(e), entry_hflip(e));
-    return bits == 0;
-}
-
 template <bool Shadow, bool ColumnScroll>
 void plane_pass(int plane, TileQueue& queue, int cells) {
+    assert(cells <= 40);
     const uint8_t* reg = machine.video.reg;
     const uint16_t* vram = machine.vram;
     const int wlog = plane_width_log2(reg);
@@ -60,8 +54,7 @@ void plane_pass(int plane, TileQueue& queue, int cells) {
         if (key == transparent) continue;
         // High tiles go to the queue; they are "drawn" here with the empty table, which costs
         // less than a badly predicted branch.
-        const unsigned row = e & 0x1000 ? 7 - r : r;
-        const uint32_t bits = pattern_row_bits((e & 0x7FF) * 16 + 2 * row);
+        const uint32_t bits = entry_row_bits(e, r);
         queue.item[count] = {bits, uint16_t(e), uint16_t(x + 8)};
         count += int(high);
         put_row(x, oriented(bits, e & 0x800), entry_pairs[e >> 11]);

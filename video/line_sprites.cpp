@@ -35,10 +35,6 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The sprite met at each step of the previous walk. Following the link through this guess lets
 // the next sprite's words be read before the link itself has arrived; every guess is checked
 // against the link actually read, so the walk is the same as a plain one.
