@@ -67,7 +67,9 @@ void plane_pass(int plane, TileQueue& queue, int cells) {
 
 void draw_plane(int plane, TileQueue& queue, int cells) {
     const bool column_scroll = machine.video.reg[11] & 4;
-    if (shadow_active) {
+    // Plane A or the window marks every visible position after plane B on every line (the
+    // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
+    if (shadow_active && plane == 0) {
         if (column_scroll) plane_pass<true, true>(plane, queue, cells);
         else plane_pass<true, false>(plane, queue, cells);
     } else {
