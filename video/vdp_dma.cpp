@@ -27,12 +27,15 @@ void dma_from_68000(unsigned len) {
     int count = int(len);
     // Colour RAM holds 64 entries; a long transfer into it is cut short.
     if (v.access == 3 && count > 128 - int(v.addr)) count = 128 - int(v.addr);
-    for (int i = 0; i < count; ++i, src += 2) vdp_data_write(uint16_t(vdp_dma_read16(src & 0xFFFFFF)));
+    for (int i = 0; i < count; ++i, src += 2)
+        vdp_data_write(uint16_t(vdp_dma_read16(src & 0xFFFFFF)));
 }
 
 // VRAM copy moves len >> 1 words: word k at source byte address (reg 22:reg 21) + 2k goes to
-// the word holding addr, then addr advances by the increment. A copy command's code bits read as
-// a VRAM read, so the store does not depend on the access code.
+// the word holding addr, then addr advances by the increment, so with an increment of 2 the len
+// bytes at the source land at addr. Registers 21 and 22 hold the source as a byte address here,
+// as programs write it for a copy, and a copy command's code bits read as a VRAM read, so the
+// store does not depend on the access code.
 void vram_copy(unsigned len) {
     VideoState& v = machine.video;
     const unsigned src_word = (v.reg[21] | unsigned(v.reg[22]) << 8) >> 1;
