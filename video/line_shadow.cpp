@@ -52,19 +52,33 @@ void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned p
 }
 
 void shadow_final_pass() {
-    typedef uint8_t u8x8 __attribute__((vector_size(8)));
+    typedef uint8_t u8x16 __attribute__((vector_size(16)));
     uint16_t* px = line_buffer + line_buffer_left;
     const uint8_t* state = shadow_state + 8;
-    for (int x = 0; x < 320; x += 8) {
-        u8x8 s8;
-        std::memcpy(&s8, state + x, 8);
-        const u16x8 s = __builtin_convertvector(s8, u16x8);
+    for (int x = 0; x < 320; x += 16) {
+        u8x16 s;
+        std::memcpy(&s, state + x, 16);
         // Shadow halves each RGB565 channel; highlight sets each channel's top bit.
-        const u16x8 shadow = reinterpret_cast<u16x8>(((s & 3) != 0) & ((s & 4) == 0));
-        const u16x8 light = reinterpret_cast<u16x8>((s & 5) == 4) & 0x8410;
-        u16x8 p;
-        std::memcpy(&p, px + x, 16);
-        p = (((p >> 1) & 0x7BEF) & shadow) | (p & ~shadow) | light;
-        std::memcpy(px + x, &p, 16);
+        const u8x16 shadow = reinterpret_cast<u8x16>(((s & 3) != 0) & ((s & 4) == 0));
+        const u8x16 light = reinterpret_cast<u8x16>((s & 5) == 4);
+        for (int half = 0; half < 2; ++half) {
+            // Byte masks widened to pixel masks by pairing each byte with itself.
+            const u16x8 sh = half ? reinterpret_cast<u16x8>(__builtin_shufflevector(
+                                        shadow, shadow, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+                                        13, 14, 14, 15, 15))
+                                  : reinterpret_cast<u16x8>(__builtin_shufflevector(
+                                        shadow, shadow, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                        6, 7, 7));
+            const u16x8 li = half ? reinterpret_cast<u16x8>(__builtin_shufflevector(
+                                        light, light, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+                                        13, 14, 14, 15, 15))
+                                  : reinterpret_cast<u16x8>(__builtin_shufflevector(
+                                        light, light, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+                                        7, 7));
+            u16x8 p;
+            std::memcpy(&p, px + x + 8 * half, 16);
+            p = (((p >> 1) & 0x7BEF) & sh) | (p & ~sh) | (li & 0x8410);
+            std::memcpy(px + x + 8 * half, &p, 16);
+        }
     }
 }
