@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/testdata.h"
+#include "tests/tools/testrom_start.h"
 #include "tools/common/runner.h"
 
 namespace {
@@ -31,17 +32,7 @@ protected:
 
     // Starts build/testroms/<name>; false (with the test skipped or failed) when it cannot.
     bool start(const std::string& name, const RunnerConfig& config = RunnerConfig()) {
-        std::string path = testrom_path(name);
-        if (!std::filesystem::exists(path)) {
-            ADD_FAILURE() << path << " is missing: build the testroms target";
-            return false;
-        }
-        std::string error;
-        if (runner_start(path.c_str(), config, &error) != 0) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        return true;
+        return start_testrom(name, config);
     }
 
     // Runs frames until the cartridge writes its verdict; returns the frames it took, or -1.

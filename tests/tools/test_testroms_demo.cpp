@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/common/testdata.h"
+#include "tests/tools/testrom_start.h"
 #include "tools/common/runner.h"
 
 namespace {
@@ -21,17 +22,7 @@ protected:
     void TearDown() override { runner_stop(); }
 
     bool start(const RunnerConfig& config = RunnerConfig()) {
-        std::string path = testrom_path("demo.bin");
-        if (!std::filesystem::exists(path)) {
-            ADD_FAILURE() << path << " is missing: build the testroms target";
-            return false;
-        }
-        std::string error;
-        if (runner_start(path.c_str(), config, &error) != 0) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        return true;
+        return start_testrom("demo.bin", config);
     }
 
     static void frames(int n, uint32_t buttons = 0, bool render = false) {
