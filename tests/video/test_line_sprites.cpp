@@ -213,5 +213,31 @@ TEST_F(LineSprites, TableBaseIgnoresBitZeroIn40CellMode) {
     EXPECT_EQ(render_frame().at(32 + 60, 30), colour(5));
 }
 
+
+TEST_F(LineSprites, ChainChangesBetweenLinesAreFollowed) {
+    // Sprites 1 and 2 overlap on lines 4-11; whichever comes first in the chain is in front.
+    // The links change between lines 7 and 8 of a frame, as a program may change them.
+    sprite(0, 128 + 300, 128, 1, 1, 1, 3);
+    sprite(1, 128 + 4, 128 + 50, 1, 1, 2, 5);
+    sprite(2, 128 + 4, 128 + 50, 1, 1, 0, 6);
+    Frame f;
+    capture = &f;
+    line_callback = collect;
+    for (int y = 0; y < 8; ++y) render_line(y);
+    vram_word(sprites_at + 2, 2);          // 0 -> 2
+    vram_word(sprites_at + 8 * 2 + 2, 1);  // 2 -> 1
+    vram_word(sprites_at + 8 * 1 + 2, 0);  // 1 ends the chain
+    for (int y = 8; y < 224; ++y) render_line(y);
+    line_callback = nullptr;
+    capture = nullptr;
+    EXPECT_EQ(f.at(50, 7), colour(5)) << "before the change sprite 1 is in front";
+    EXPECT_EQ(f.at(50, 8), colour(6)) << "after it sprite 2 is";
+    // Back to the first chain on the next frame.
+    vram_word(sprites_at + 2, 1);
+    vram_word(sprites_at + 8 * 1 + 2, 2);
+    vram_word(sprites_at + 8 * 2 + 2, 0);
+    EXPECT_EQ(render_frame().at(50, 8), colour(5));
+}
+
 }  // namespace
 }  // namespace vdptest
