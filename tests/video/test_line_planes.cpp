@@ -294,5 +294,25 @@ TEST_F(LinePlanes, TransparentRowsAreRememberedPerPatternRow) {
     EXPECT_EQ(f.at(16, 0), colour(9)) << "pair 1, row 4: drawn although the entry repeats";
 }
 
+
+TEST_F(LinePlanes, ChangesBetweenLinesShowOnTheirLine) {
+    // A colour and a scroll value changed after line 99 is drawn, as a raster effect does.
+    fill_plane(plane_b_at, 64, 32, 1);
+    for (unsigned row = 0; row < 32; ++row) plane_entry(plane_a_at, 64, 5, row, 6);
+    Frame f;
+    capture = &f;
+    line_callback = collect;
+    for (int y = 0; y < 100; ++y) render_line(y);
+    set_colour(1, rgb(1, 2, 3));
+    vram_word(hscroll_at, 16);
+    for (int y = 100; y < 224; ++y) render_line(y);
+    line_callback = nullptr;
+    capture = nullptr;
+    EXPECT_EQ(f.at(0, 99), cram_to_rgb565(rgb(7, 0, 0)));
+    EXPECT_EQ(f.at(0, 100), cram_to_rgb565(rgb(1, 2, 3)));
+    EXPECT_EQ(first_x(f, 99, 6), 40);
+    EXPECT_EQ(first_x(f, 100, 6), 56);
+}
+
 }  // namespace
 }  // namespace vdptest
