@@ -1,6 +1,6 @@
 // Speed of the line renderer alone on a busy fixed scene: both planes scrolled per line, a
 // window, 80 sprites with 20 on most lines, shadow/highlight, 40-cell mode.
-//   vexo-bench render [FRAMES]
+//   vexo-bench render [FRAMES [VARIANT]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
