@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/machine.h"
+#include "video/pixel_pairs.h"
 #include "video/video.h"
 
 uint16_t fast_frame[fast_frame_rows * fast_frame_width];
@@ -21,32 +22,6 @@ constexpr uint32_t no_entry = 0x10000;
 
 // Pattern row as one 32-bit value, pixel 0 in bits 31-28.
 inline uint32_t pattern_row(const uint16_t* row) { return uint32_t(row[0]) << 16 | row[1]; }
-
-// Exact for the question "is any pixel of the row transparent".
-inline bool has_zero_nibble(uint32_t bits) {
-    return ((bits - 0x11111111u) & ~bits & 0x88888888u) != 0;
-}
-
-template <bool HFlip>
-inline uint32_t pixel_value(uint32_t bits, int j) {
-    return HFlip ? (bits >> (4 * j)) & 15 : (bits >> (28 - 4 * j)) & 15;
-}
-
-template <bool HFlip>
-inline void draw_tile_rows(uint16_t* dst, int step, const uint32_t* rows, const uint16_t* pal) {
-    for (int r = 0; r < 8; ++r, dst += step) {
-        const uint32_t bits = rows[r];
-        if (!bits) continue;
-        if (!has_zero_nibble(bits)) {
-            for (int j = 0; j < 8; ++j) dst[j] = pal[pixel_value<HFlip>(bits, j)];
-            continue;
-        }
-        for (int j = 0; j < 8; ++j) {
-            const uint32_t v = pixel_value<HFlip>(bits, j);
-            if (v) dst[j] = pal[v];
-        }
-    }
-}
 
 inline unsigned entry_palette(unsigned e) { return (e >> 9) & 0x30; }
 
@@ -136,9 +111,10 @@ bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base
         dst += 7 * fast_frame_width;
         step = -step;
     }
-    const uint16_t* pal = machine.highpal + (palette_base & 0x30);
-    if (flips & 0x0800) draw_tile_rows<true>(dst, step, rows, pal);
-    else draw_tile_rows<false>(dst, step, rows, pal);
+    const bool hflip = flips & 0x0800;
+    const uint32_t* pairs = pixel_pairs[hflip][(palette_base >> 4) & 3];
+    for (int r = 0; r < 8; ++r, dst += step)
+        if (rows[r]) put_pixels(dst, oriented(rows[r], hflip), pairs);
     return false;
 }
 
@@ -221,6 +197,7 @@ void fast_render_frame() {
     const bool wide = reg[12] & 1;
     const int cells = wide ? 40 : 32;
     fast_plane_b_high.count = fast_plane_a_high.count = 0;
+    pixel_pairs_refresh();
     fill_background();
     if (reg[1] & 0x40) {
         fast_draw_plane(1, fast_plane_b_high, 0, 0, cells, fast_tile_rows);

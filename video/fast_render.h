@@ -26,6 +26,7 @@ extern FastTileQueue fast_plane_a_high;
 // Draws the 8 x 8 pattern with its top left pixel at frame (row, column); flips holds the
 // name-table entry's bits 12 (vertical) and 11 (horizontal). True when all 64 pixels are
 // transparent.
+// Draws with the colour-pair tables, which fast_render_frame brings up to date with highpal.
 bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base, unsigned flips);
 
 // Plane 0 is A, 1 is B; cell columns c0 .. c1 - 1 and tile rows r0 .. r1 - 1 of the picture.

@@ -11,6 +11,7 @@
 #include "core/machine.h"
 #include "tools/common/png_write.h"
 #include "video/fast_render.h"
+#include "video/pixel_pairs.h"
 #include "video/video.h"
 
 namespace {
@@ -52,6 +53,7 @@ void reset_scene(bool wide = true) {
     // Pattern v (1-15) is solid in value v.
     for (unsigned v = 1; v < 16; ++v)
         for (unsigned w = 0; w < 16; ++w) machine.vram[v * 16 + w] = uint16_t(v * 0x1111);
+    pixel_pairs_refresh();  // what fast_render_frame does before drawing single tiles
 }
 
 void set_pattern_rows(unsigned pattern, const uint32_t (&rows)[8]) {

@@ -15,6 +15,8 @@ uint8_t* image;
 std::vector<int16_t> samples;  // allocated once per cartridge
 int32_t last_sample_frames;
 
+int32_t ignore_line(int32_t, const uint16_t*) { return 0; }
+
 int32_t capture_line(int32_t line, const uint16_t* pixels) {
     if (line >= 0 && line < 224) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
     return 0;
@@ -79,16 +81,16 @@ int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& c
     return start(img, size, c);
 }
 
-void runner_frame(uint32_t buttons, bool render) {
+void runner_frame(uint32_t buttons, bool render, bool capture) {
     pads[0] = buttons;
     skip_render = render ? 0 : 1;
     sound_buffer = config.sound ? samples.data() : nullptr;
-    line_callback = capture_line;
+    line_callback = capture ? capture_line : ignore_line;
     machine_frame();
     line_callback = nullptr;
     sound_buffer = nullptr;
     last_sample_frames = config.sound ? samples_per_frame : 0;
-    if (render && (core_options & OPT_FAST)) capture_fast_frame();
+    if (render && capture && (core_options & OPT_FAST)) capture_fast_frame();
 }
 
 void runner_stop() {

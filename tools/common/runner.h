@@ -18,8 +18,9 @@ int runner_start(const char* path, const RunnerConfig& config, std::string* erro
 // The same from an image in memory (copied; the runner owns its copy).
 int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& config,
                        std::string* error);
-// Runs one frame with pad 1 holding `buttons`; the picture is captured unless skip_render.
-void runner_frame(uint32_t buttons, bool render = true);
+// Runs one frame with pad 1 holding `buttons`. With `render` the frame is drawn, and with
+// `capture` too the picture is kept in runner_picture.
+void runner_frame(uint32_t buttons, bool render = true, bool capture = true);
 // Stops the cartridge and frees everything it had.
 void runner_stop();
 

@@ -197,8 +197,9 @@ int main(int argc, char** argv) {
     for (long f = 0; f < o.frames; ++f) {
         while (next_step < steps.size() && steps[next_step].frame <= f) buttons = steps[next_step++].buttons;
         bool last = f + 1 == o.frames;
-        bool picture = o.bench || last || (o.every && (f + 1) % o.every == 0);
-        runner_frame(buttons, picture);
+        bool picture = last || (o.every && (f + 1) % o.every == 0);
+        // A benchmark draws every frame but keeps no pictures.
+        runner_frame(buttons, picture || o.bench, picture);
         if (o.wav) wav.append(runner_samples(), runner_sample_frames());
         if (!o.bench && o.every && (f + 1) % o.every == 0) {
             char name[64];
