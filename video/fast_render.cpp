@@ -8,6 +8,7 @@
 
 #include "core/machine.h"
 #include "video/pixel_pairs.h"
+#include "video/vdp_tables.h"
 #include "video/video.h"
 
 uint16_t fast_frame[fast_frame_rows * fast_frame_width];
@@ -16,14 +17,12 @@ FastTileQueue fast_plane_a_high;
 
 namespace {
 
-constexpr int plane_size_log2[4] = {5, 6, 6, 7};
 // No name-table entry is 17 bits wide, so nothing matches before a transparent tile is met.
 constexpr uint32_t no_entry = 0x10000;
 
 // Pattern row as one 32-bit value, pixel 0 in bits 31-28.
 inline uint32_t pattern_row(const uint16_t* row) { return uint32_t(row[0]) << 16 | row[1]; }
 
-inline unsigned entry_palette(unsigned e) { return (e >> 9) & 0x30; }
 
 // Where plane A and the window go for the whole frame: rectangles of cell columns and tile rows,
 // either of which may be empty. A left-hand window takes its columns from plane A instead of
@@ -120,10 +119,10 @@ bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base
 
 void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, int r1) {
     const uint8_t* reg = machine.video.reg;
-    const int wlog = plane_size_log2[reg[16] & 3];
+    const int wlog = plane_width_log2(reg);
     const unsigned wmask = (1u << wlog) - 1;
-    const unsigned hmask = (1u << plane_size_log2[(reg[16] >> 4) & 3]) - 1;
-    const unsigned names = plane == 0 ? (reg[2] & 0x38u) << 9 : (reg[4] & 7u) << 12;
+    const unsigned hmask = (1u << plane_height_log2(reg)) - 1;
+    const unsigned names = plane == 0 ? plane_a_names(reg) : plane_b_names(reg);
     const unsigned vs = machine.vsram[plane & 1];
     const int fine = vs & 7;
     queue.header = uint16_t(8 - fine);
@@ -131,7 +130,7 @@ void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, in
     if (c0 >= c1 || r0 >= r1) return;
     // A plane scrolled by part of a tile needs one more tile row to reach the bottom.
     if (fine) ++r1;
-    const unsigned scroll_table = (unsigned(reg[13]) << 9) + unsigned(plane & 1);
+    const unsigned scroll_table = hscroll_table(reg) + unsigned(plane & 1);
     const bool scroll_per_row = (reg[11] & 3) != 0;
     uint32_t transparent = no_entry;
     for (int r = r0; r < r1; ++r) {
@@ -154,7 +153,7 @@ void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, in
                     queue.entry[queue.count++] = e | uint32_t(column) << 16 | uint32_t(r) << 25;
                 continue;
             }
-            if (fast_draw_tile(top, column, e, entry_palette(e), e)) transparent = e;
+            if (fast_draw_tile(top, column, e, entry_palette_base(e), e)) transparent = e;
         }
     }
 }
@@ -162,7 +161,7 @@ void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, in
 void fast_draw_window(int c0, int r0, int c1, int r1, int pass) {
     const uint8_t* reg = machine.video.reg;
     const bool wide = reg[12] & 1;
-    const unsigned names = (reg[3] & (wide ? 0x3Cu : 0x3Eu)) << 9;
+    const unsigned names = window_names(reg);
     const unsigned row_length = wide ? 64 : 32;
     // The whole window goes in the pass chosen by its first tile's priority.
     const unsigned first = machine.vram[(names + unsigned(r0) * row_length + unsigned(c0)) & 0x7FFF];
@@ -174,7 +173,7 @@ void fast_draw_window(int c0, int r0, int c1, int r1, int pass) {
             const uint16_t e = machine.vram[(row_base + unsigned(c)) & 0x7FFF];
             if (e == transparent) continue;
             if (fast_draw_tile(fast_picture_top + 8 * r, fast_picture_left + 8 * c, e,
-                               entry_palette(e), e))
+                               entry_palette_base(e), e))
                 transparent = e;
         }
     }
@@ -188,7 +187,7 @@ void fast_draw_high_tiles(const FastTileQueue& queue) {
         if (e == transparent) continue;
         const int column = int((q >> 16) & 0x1FF);
         const int row = queue.header + 8 * int((q >> 25) & 31);
-        if (fast_draw_tile(row, column, e, entry_palette(e), e)) transparent = e;
+        if (fast_draw_tile(row, column, e, entry_palette_base(e), e)) transparent = e;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/machine.h"
 #include "video/fast_render.h"
+#include "video/vdp_tables.h"
 #include "video/video.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr int max_chain = 80;
 
 const uint16_t* sprite_words(unsigned sprite) {
     const uint8_t* reg = machine.video.reg;
-    const unsigned table = (reg[5] & ((reg[12] & 1) ? 0x7Eu : 0x7Fu)) << 8;
+    const unsigned table = sprite_table(reg);
     return machine.vram + ((table + 4 * sprite) & 0x7FFC);
 }
 
