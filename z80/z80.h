@@ -32,7 +32,8 @@ struct Z80Context {
     void (*port_out)(uint16_t port, uint8_t value);
     // Host memory holding Z80 address 0 for direct opcode fetches / stack accesses in the 8 KB
     // page holding `address` ((address AND 0xE000) to its last byte), or null when that page is
-    // not directly mapped RAM. The core indexes the result only inside that page and asks again
+    // not directly mapped RAM. Data reads and writes inside PC's page use it too, bypassing
+    // read8/write8, so a direct page must hold what the memory map would reach. The core indexes the result only inside that page and asks again
     // whenever PC or SP enters another page, so a program running off the end of Z80 RAM or a
     // stack at 0x0000 / 0xFFFF reaches the read8/write8 memory map, never outside the buffer.
     uint8_t* (*rebase_pc)(uint16_t address);

@@ -54,9 +54,9 @@ template <int X, int Y> inline uint8_t modify(Z& c, uint8_t v) {
 template <int OP> void cb(Z& c) {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
     if constexpr (z == 6) {
-        uint8_t v = c.read8(c.hl);
+        uint8_t v = mem_read(c, c.hl);
         if constexpr (x == 1) bit<y>(c, v, hi(c.wz));
-        else c.write8(modify<x, y>(c, v), c.hl);
+        else mem_write(c, c.hl, modify<x, y>(c, v));
     } else {
         uint8_t& r = reg8<0, z>(c);
         if constexpr (x == 1) bit<y>(c, r, r);
@@ -68,12 +68,12 @@ template <int OP> void cb(Z& c) {
 // the low field (undocumented; field 6 copies nothing).
 template <int OP> void indexed_cb(Z& c, uint16_t address) {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
-    uint8_t v = c.read8(address);
+    uint8_t v = mem_read(c, address);
     if constexpr (x == 1) {
         bit<y>(c, v, uint8_t(address >> 8));
     } else {
         uint8_t r = modify<x, y>(c, v);
-        c.write8(r, address);
+        mem_write(c, address, r);
         if constexpr (z != 6) reg8<0, z>(c) = r;
     }
 }

@@ -75,6 +75,36 @@ inline uint8_t peek(Z& c) {
     return c.pc_base ? c.pc_base[a] : c.read8(a);
 }
 
+// Data accesses inside the page PC runs from, when that page is directly mapped RAM, go to it
+// straight: the memory map would reach the same bytes, only slower.
+inline uint8_t* data_page(const Z& c, uint16_t a) {
+    return ((a ^ c.pc_page) & page_mask) == 0 ? c.pc_base : nullptr;
+}
+inline uint8_t mem_read(Z& c, uint16_t a) {
+    uint8_t* m = data_page(c, a);
+    return m ? m[a] : c.read8(a);
+}
+inline void mem_write(Z& c, uint16_t a, uint8_t v) {
+    if (uint8_t* m = data_page(c, a)) m[a] = v;
+    else c.write8(v, a);
+}
+// A word straddling pages (or wrapping at 0xFFFF) goes through the map whole.
+inline uint16_t mem_read16(Z& c, uint16_t a) {
+    uint16_t b = uint16_t(a + 1);
+    if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base)
+        return uint16_t(c.pc_base[a] | (c.pc_base[b] << 8));
+    return c.read16(a);
+}
+inline void mem_write16(Z& c, uint16_t a, uint16_t v) {
+    uint16_t b = uint16_t(a + 1);
+    if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base) {
+        c.pc_base[a] = uint8_t(v);
+        c.pc_base[b] = uint8_t(v >> 8);
+    } else {
+        c.write16(v, a);
+    }
+}
+
 inline uint8_t stack_read(Z& c, uint16_t a) {
     if (((a ^ c.sp_page) & page_mask) != 0) [[unlikely]] rebase_sp_page(c, a);
     return c.sp_base ? c.sp_base[a] : c.read8(a);

@@ -54,8 +54,8 @@ template <int Y, int Kind> void block(Z& c) {
     constexpr bool down = Y & 1, repeats = Y >= 6;
     constexpr uint16_t step = down ? 0xFFFF : 1;
     if constexpr (Kind == 0) {
-        uint8_t v = c.read8(c.hl);
-        c.write8(v, c.de);
+        uint8_t v = mem_read(c, c.hl);
+        mem_write(c, c.de, v);
         c.hl = uint16_t(c.hl + step);
         c.de = uint16_t(c.de + step);
         --c.bc;
@@ -64,7 +64,7 @@ template <int Y, int Kind> void block(Z& c) {
         c.f = uint8_t((c.f & (SF | ZF | CF)) | (c.bc ? PF : 0) | (n & XF) | ((n << 4) & YF));
         if (repeats && c.bc) repeat(c);
     } else if constexpr (Kind == 1) {
-        uint8_t v = c.read8(c.hl);
+        uint8_t v = mem_read(c, c.hl);
         uint8_t r = uint8_t(c.a - v);
         c.hl = uint16_t(c.hl + step);
         c.wz = uint16_t(c.wz + step);
@@ -79,11 +79,11 @@ template <int Y, int Kind> void block(Z& c) {
         if constexpr (Kind == 2) {
             v = c.port_in(c.bc);
             c.wz = uint16_t(c.bc + step);
-            c.write8(v, c.hl);
+            mem_write(c, c.hl, v);
             --hi(c.bc);
             k = uint8_t(lo(c.bc) + step);
         } else {
-            v = c.read8(c.hl);
+            v = mem_read(c, c.hl);
             --hi(c.bc);
             c.wz = uint16_t(c.bc + step);
             c.port_out(c.bc, v);
@@ -117,8 +117,8 @@ template <int OP> void ed(Z& c) {
             else adc16(c, pair<0, p>(c));
         } else if constexpr (z == 3) {
             uint16_t nn = fetch16(c);
-            if constexpr (q == 0) c.write16(pair<0, p>(c), nn);
-            else pair<0, p>(c) = c.read16(nn);
+            if constexpr (q == 0) mem_write16(c, nn, pair<0, p>(c));
+            else pair<0, p>(c) = mem_read16(c, nn);
             c.wz = uint16_t(nn + 1);
         } else if constexpr (z == 4) {
             uint8_t v = c.a;
@@ -140,7 +140,7 @@ template <int OP> void ed(Z& c) {
             c.a = y == 2 ? c.i : uint8_t((c.r & 0x7F) | c.r7);
             c.f = uint8_t((c.f & CF) | flag.sz[c.a] | ((c.iff & IFF2) ? PF : 0));
         } else if constexpr (y == 4 || y == 5) {
-            uint8_t v = c.read8(c.hl);
+            uint8_t v = mem_read(c, c.hl);
             uint8_t m;
             if constexpr (y == 4) {  // RRD
                 m = uint8_t((c.a << 4) | (v >> 4));
@@ -149,7 +149,7 @@ template <int OP> void ed(Z& c) {
                 m = uint8_t((v << 4) | (c.a & 0x0F));
                 c.a = uint8_t((c.a & 0xF0) | (v >> 4));
             }
-            c.write8(m, c.hl);
+            mem_write(c, c.hl, m);
             c.wz = uint16_t(c.hl + 1);
             c.f = uint8_t((c.f & CF) | flag.szp[c.a]);
         }

@@ -1,6 +1,7 @@
 // Unprefixed and DD/FD-prefixed opcodes. Each opcode is one instantiation of `op`, decoded at
 // compile time from its fields x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3); X selects the
 // HL, IX or IY form.
+#include <algorithm>
 #include <utility>
 
 #include "z80/z80_cpu.h"
@@ -96,6 +97,29 @@ inline void jump_relative(Z& c, int8_t d, int extra) {
     c.cycles -= extra;
 }
 
+// A jump onto itself in directly mapped RAM (DJNZ $, JR $, JR cc,$) changes nothing but B, R
+// and the T-states, and the interrupt line is not looked at between its rounds, so all the
+// rounds left in the slice are charged at once. PC and the displacement byte both lie in
+// pc_base's page once the jump has landed on a PC of that page.
+inline bool spins_in_ram(const Z& c) {
+    return c.cycles > 0 && c.pc_base && ((c.pc ^ c.pc_page) & page_mask) == 0;
+}
+inline void djnz_spin(Z& c) {
+    constexpr int32_t round = main_cycles[0x10] + djnz_taken;
+    if (!spins_in_ram(c)) return;
+    // Rounds that go round again, ending at B = 1 so the last one falls through normally.
+    int32_t k = std::min<int32_t>(hi(c.bc) - 1, (c.cycles + round - 1) / round);
+    hi(c.bc) = uint8_t(hi(c.bc) - k);
+    c.r = uint8_t(c.r + k);
+    c.cycles -= k * round;
+}
+inline void jr_spin(Z& c, int32_t round) {
+    if (!spins_in_ram(c)) return;
+    int32_t k = (c.cycles + round - 1) / round;
+    c.r = uint8_t(c.r + k);
+    c.cycles -= k * round;
+}
+
 template <int X> void op_prefix(Z& c);
 
 template <int X, int OP> void op(Z& c) {
@@ -109,12 +133,20 @@ template <int X, int OP> void op(Z& c) {
                 std::swap(c.f, c.f2);
             } else if constexpr (y == 2) {
                 int8_t d = int8_t(fetch(c));
-                if (--hi(c.bc) != 0) jump_relative(c, d, djnz_taken);
+                if (--hi(c.bc) != 0) {
+                    jump_relative(c, d, djnz_taken);
+                    if (X == 0 && d == -2) djnz_spin(c);
+                }
             } else if constexpr (y == 3) {
-                jump_relative(c, int8_t(fetch(c)), 0);
+                int8_t d = int8_t(fetch(c));
+                jump_relative(c, d, 0);
+                if (X == 0 && d == -2) jr_spin(c, main_cycles[OP]);
             } else {
                 int8_t d = int8_t(fetch(c));
-                if (condition<y - 4>(c)) jump_relative(c, d, jr_taken);
+                if (condition<y - 4>(c)) {
+                    jump_relative(c, d, jr_taken);
+                    if (X == 0 && d == -2) jr_spin(c, main_cycles[OP] + jr_taken);
+                }
             }
         } else if constexpr (z == 1) {
             if constexpr (q == 0) pair<X, p>(c) = fetch16(c);
@@ -123,24 +155,24 @@ template <int X, int OP> void op(Z& c) {
             if constexpr (p < 2) {
                 uint16_t a = p ? c.de : c.bc;
                 if constexpr (q == 0) {
-                    c.write8(c.a, a);
+                    mem_write(c, a, c.a);
                     c.wz = uint16_t(((a + 1) & 0xFF) | (c.a << 8));
                 } else {
-                    c.a = c.read8(a);
+                    c.a = mem_read(c, a);
                     c.wz = uint16_t(a + 1);
                 }
             } else if constexpr (p == 2) {
                 uint16_t nn = fetch16(c);
-                if constexpr (q == 0) c.write16(index_reg<X>(c), nn);
-                else index_reg<X>(c) = c.read16(nn);
+                if constexpr (q == 0) mem_write16(c, nn, index_reg<X>(c));
+                else index_reg<X>(c) = mem_read16(c, nn);
                 c.wz = uint16_t(nn + 1);
             } else {
                 uint16_t nn = fetch16(c);
                 if constexpr (q == 0) {
-                    c.write8(c.a, nn);
+                    mem_write(c, nn, c.a);
                     c.wz = uint16_t(((nn + 1) & 0xFF) | (c.a << 8));
                 } else {
-                    c.a = c.read8(nn);
+                    c.a = mem_read(c, nn);
                     c.wz = uint16_t(nn + 1);
                 }
             }
@@ -150,15 +182,15 @@ template <int X, int OP> void op(Z& c) {
         } else if constexpr (z <= 6 && y == 6) {
             uint16_t a = operand_address<X>(c);
             if constexpr (z == 4) {
-                uint8_t v = uint8_t(c.read8(a) + 1);
+                uint8_t v = uint8_t(mem_read(c, a) + 1);
                 c.f = uint8_t((c.f & CF) | flag.inc[v]);
-                c.write8(v, a);
+                mem_write(c, a, v);
             } else if constexpr (z == 5) {
-                uint8_t v = uint8_t(c.read8(a) - 1);
+                uint8_t v = uint8_t(mem_read(c, a) - 1);
                 c.f = uint8_t((c.f & CF) | flag.dec[v]);
-                c.write8(v, a);
+                mem_write(c, a, v);
             } else {
-                c.write8(fetch(c), a);
+                mem_write(c, a, fetch(c));
             }
         } else if constexpr (z == 4) {
             uint8_t v = ++reg8<X, y>(c);
@@ -199,15 +231,15 @@ template <int X, int OP> void op(Z& c) {
         } else if constexpr (y == 6) {
             // LD (IX+d),H stores H itself: the prefix has been spent on the memory operand.
             uint16_t a = operand_address<X>(c);
-            c.write8(reg8<0, z>(c), a);
+            mem_write(c, a, reg8<0, z>(c));
         } else if constexpr (z == 6) {
             uint16_t a = operand_address<X>(c);
-            reg8<0, y>(c) = c.read8(a);
+            reg8<0, y>(c) = mem_read(c, a);
         } else {
             reg8<X, y>(c) = reg8<X, z>(c);
         }
     } else if constexpr (x == 2) {
-        if constexpr (z == 6) alu<y>(c, c.read8(operand_address<X>(c)));
+        if constexpr (z == 6) alu<y>(c, mem_read(c, operand_address<X>(c)));
         else alu<y>(c, reg8<X, z>(c));
     } else if constexpr (z == 0) {
         if (condition<y>(c)) {
