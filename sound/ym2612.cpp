@@ -310,7 +310,7 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
                 ym2612_env_channel(ch, block, count);
                 continue;
             }
-            ym2612_render_channel(ch, block, count, channel);
+            if (!ym2612_render_channel(ch, block, count, channel)) continue;
             const int32_t lm = stereo ? left_mask[c] : -1, rm = right_mask[c];
             for (int i = 0; i < count; ++i) {
                 left[i] += channel[i] & lm;

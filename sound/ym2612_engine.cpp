@@ -201,14 +201,18 @@ void ym2612_env_step() {
     for (Ym2612Channel& ch : ym2612.ch) env_step_channel(ch, ym2612.env_counter);
 }
 
-// One operator sample: attenuation e (envelope, total level, AM) and the sine phase index.
-// Loud operators cannot reach past the level table, so only quiet ones pay for the bound check
-// (e >= 832 always lands past it: silence).
+// One operator sample: attenuation e (envelope, total level, AM) and the sine phase index; row
+// is level_row(e). Loud operators cannot reach past the level table, so only quiet ones pay for
+// the bound check (e >= 832 always lands past it: silence).
 constexpr uint32_t unchecked_attenuation = (ym2612_level_size - 4276) / 8;
-static inline int32_t op_out(uint32_t e, uint32_t index) {
+static inline const int32_t* level_row(uint32_t e) {
+    return level_table + 8 * (e < unchecked_attenuation ? e : 0);
+}
+static inline int32_t op_out(const int32_t* row, uint32_t e, uint32_t index) {
+    const uint32_t s = sine_table[index & 1023];
     if (e < unchecked_attenuation) [[likely]]
-        return level_table[8 * e + sine_table[index & 1023]];
-    const uint32_t p = 8 * e + sine_table[index & 1023];
+        return row[s];
+    const uint32_t p = 8 * e + s;
     return p < uint32_t(ym2612_level_size) ? level_table[p] : 0;
 }
 
@@ -225,11 +229,130 @@ inline int32_t& pick(Acc& a) {
     else if constexpr (D == TO_DELAY) return a.delay;
     else return a.out;
 }
+
+// A channel's envelopes through a block. Between the clocks that can step an operator (a
+// multiple of its rate's counter period) the levels stay put, so the renderer only stops at the
+// samples holding such clocks.
+struct EnvRun {
+    uint32_t counter;       // envelope counter after the clocks done so far
+    uint32_t active;        // operators a clock of this block may still step
+    uint32_t idle_refresh;  // idle operators whose level_out is stale until the first clock
+    int next;               // the next sample to stop at, n when none
+};
+
+// The first sample at or after from whose clocks reach the d-th clock from here, n when none;
+// the clocks of the samples before it are added to counter, as they step nothing.
+inline int clock_sample(const Ym2612Block& block, int from, int n, uint32_t d, uint32_t& counter) {
+    for (int j = from; j < n; ++j) {
+        const uint32_t t = block.env_ticks[j];
+        if (t >= d) return j;
+        d -= t;
+        counter += t;
+    }
+    return n;
+}
+
+// Clocks from the current counter to the next one that may step an active operator.
+inline uint32_t clocks_to_step(const Ym2612Channel& ch, uint32_t counter, uint32_t active) {
+    uint32_t d = 0xFFFFFFFFu;
+    for (uint32_t m = active; m; m &= m - 1) {
+        uint32_t shift, row;
+        if (!env_pair(ch.op[std::countr_zero(m)], shift, row)) continue;
+        d = std::min(d, ((((counter >> shift) + 1) << shift) - counter));
+    }
+    return d;
+}
+
+inline EnvRun env_start(const Ym2612Channel& ch, const Ym2612Block& block, int n) {
+    EnvRun r{block.env_counter, 0, 0, n};
+    if (!block.env_total) return r;
+    uint32_t stale = 0;
+    for (int k = 0; k < 4; ++k) {
+        const Ym2612Operator& op = ch.op[k];
+        if (!env_idle(op, block.env_counter, uint64_t(block.env_counter) + block.env_total)) r.active |= 1u << k;
+        if (op.level_out != uint32_t(op.env_level) + op.tl) stale |= 1u << k;
+    }
+    r.idle_refresh = stale & ~r.active;
+    if (stale) r.next = clock_sample(block, 0, n, 1, r.counter);
+    else if (r.active) r.next = clock_sample(block, 0, n, clocks_to_step(ch, r.counter, r.active), r.counter);
+    return r;
+}
+
+// Runs the clocks of sample r.next and finds the next sample to stop at.
+inline void env_advance(Ym2612Channel& ch, const Ym2612Block& block, int n, EnvRun& r) {
+    const int i = r.next;
+    for (uint32_t t = block.env_ticks[i]; t; --t) {
+        ++r.counter;
+        for (uint32_t m = r.active; m; m &= m - 1) env_step_op(ch.op[std::countr_zero(m)], r.counter);
+    }
+    for (; r.idle_refresh; r.idle_refresh &= r.idle_refresh - 1) {
+        Ym2612Operator& op = ch.op[std::countr_zero(r.idle_refresh)];
+        op.level_out = uint32_t(op.env_level) + op.tl;
+    }
+    const uint64_t from = uint64_t(block.env_counter) + (r.counter - block.env_counter);
+    const uint64_t to = uint64_t(block.env_counter) + block.env_total;
+    for (uint32_t m = r.active; m; m &= m - 1)
+        if (env_idle(ch.op[std::countr_zero(m)], from, to)) r.active &= ~(1u << std::countr_zero(m));
+    r.next = r.active ? clock_sample(block, i + 1, n, clocks_to_step(ch, r.counter, r.active), r.counter) : n;
+}
+
+// The phase steps of the four operators with the LFO's F-number offset v applied.
+inline void pm_steps(const Ym2612Channel& ch, int32_t v, uint32_t* st) {
+    if (!v) {
+        for (int k = 0; k < 4; ++k) st[k] = uint32_t(ch.op[k].phase_step);
+        return;
+    }
+    const int32_t bf = int32_t(2 * ch.block_fnum) + v;
+    const uint32_t blk = uint32_t(bf >> 12) & 7, fn = uint32_t(bf) & 0xFFF;
+    const uint32_t kc = 4 * blk | keycode_table[fn >> 8];
+    const uint32_t fc = ym2612.chip.fnum_table[fn] >> (7 - blk);
+    for (int k = 0; k < 4; ++k) st[k] = ((fc + uint32_t(ch.op[k].dt[kc])) * ch.op[k].mul) >> 1;
+}
+
+// True when the channel's output is 0 through the block: every operator is past the level
+// table and cannot come back within it (only an attack lowers the attenuation, and TL changes
+// reach level_out at the first clock), and nothing is left in the feedback or delay.
+inline bool channel_silent(const Ym2612Channel& ch) {
+    if (ch.op1_history[0] | ch.op1_history[1] | ch.delay_value) return false;
+    for (const Ym2612Operator& op : ch.op)
+        if (op.state == ENV_ATTACK || op.level_out < ym2612_silent_attenuation ||
+            uint32_t(op.env_level) + op.tl < ym2612_silent_attenuation)
+            return false;
+    return true;
+}
 }  // namespace
 
+// A silent channel still turns its phases and envelopes.
+static void pass_silent(Ym2612Channel& ch, const Ym2612Block& block, int n) {
+    EnvRun env = env_start(ch, block, n);
+    while (env.next < n) env_advance(ch, block, n, env);
+    const int32_t* pm_row = ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
+    if (!block.lfo || !pm_row) {
+        for (Ym2612Operator& op : ch.op) op.phase += uint32_t(n) * uint32_t(op.phase_step);
+        return;
+    }
+    uint32_t st[4], ph[4];
+    for (int k = 0; k < 4; ++k) {
+        st[k] = uint32_t(ch.op[k].phase_step);
+        ph[k] = ch.op[k].phase;
+    }
+    int32_t last_pm = 0;
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = pm_row[block.pm[i]];
+        if (v != last_pm) {
+            last_pm = v;
+            pm_steps(ch, v, st);
+        }
+        for (int k = 0; k < 4; ++k) ph[k] += st[k];
+    }
+    for (int k = 0; k < 4; ++k) ch.op[k].phase = ph[k];
+}
+
 // One channel through a block: the channel calculation of each sample with the connections of
-// algorithm Algo held in locals, and the channel's envelopes stepped at the block's clocks.
-template <int Algo>
+// algorithm Algo and the operator levels held in locals. Without the LFO the levels change only
+// where the envelopes step; with it AM and PM are applied per sample. Without feedback operator 1
+// does not depend on its last outputs.
+template <int Algo, bool Lfo, bool Feedback>
 static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
     constexpr Ym2612Route route = ym2612_routes[Algo];
     Ym2612Operator& o1 = ch.op[0];
@@ -238,61 +361,56 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     Ym2612Operator& o4 = ch.op[3];
     uint32_t ph1 = o1.phase, ph3 = o3.phase, ph2 = o2.phase, ph4 = o4.phase;
     int32_t h0 = ch.op1_history[0], h1 = ch.op1_history[1], delay_value = ch.delay_value;
-    const uint32_t fb = ch.fb, ams = ch.ams;
+    // Shifting the feedback sum left by fb and taking bits 16-25 of its sum with the phase
+    // takes the same bits as shifting it right by 16 - fb.
+    const uint32_t fb_shift = Feedback ? 16u - ch.fb : 0u;
+    const uint32_t ams = ch.ams;
+    const uint32_t m1 = o1.am_mask, m3 = o3.am_mask, m2 = o2.am_mask, m4 = o4.am_mask;
     // The channel's row of LFO offsets is fixed within an update; the phase steps change only
     // when the offset read from it does.
-    const int32_t* pm_row = ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
+    const int32_t* pm_row =
+        Lfo && ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
     int32_t last_pm = 0;
-    uint32_t st1 = uint32_t(o1.phase_step), st3 = uint32_t(o3.phase_step), st2 = uint32_t(o2.phase_step),
-             st4 = uint32_t(o4.phase_step);
-    uint32_t counter = block.env_counter;
-    uint32_t active = 0;
-    for (int k = 0; k < 4; ++k)
-        if (!env_idle(ch.op[k], block.env_counter, uint64_t(block.env_counter) + block.env_total)) active |= 1u << k;
-    // Idle operators keep their level, so their level_out is final after the first clock.
-    uint32_t idle_refresh = ~active & 15;
+    uint32_t st[4] = {uint32_t(o1.phase_step), uint32_t(o3.phase_step), uint32_t(o2.phase_step),
+                      uint32_t(o4.phase_step)};
+    uint32_t st1 = st[0], st3 = st[1], st2 = st[2], st4 = st[3];
+    EnvRun env = env_start(ch, block, n);
+    uint32_t e1 = o1.level_out, e3 = o3.level_out, e2 = o2.level_out, e4 = o4.level_out;
+    const int32_t *r1 = level_row(e1), *r3 = level_row(e3), *r2 = level_row(e2), *r4 = level_row(e4);
     for (int i = 0; i < n; ++i) {
-        for (uint32_t t = block.env_ticks[i]; t; --t) {
-            ++counter;
-            for (uint32_t m = active; m; m &= m - 1) env_step_op(ch.op[std::countr_zero(m)], counter);
-            for (; idle_refresh; idle_refresh &= idle_refresh - 1) {
-                Ym2612Operator& op = ch.op[std::countr_zero(idle_refresh)];
-                op.level_out = uint32_t(op.env_level) + op.tl;
-            }
+        if (i == env.next) [[unlikely]] {
+            env_advance(ch, block, n, env);
+            e1 = o1.level_out, e3 = o3.level_out, e2 = o2.level_out, e4 = o4.level_out;
+            r1 = level_row(e1), r3 = level_row(e3), r2 = level_row(e2), r4 = level_row(e4);
         }
-        const uint32_t am = block.am[i] >> ams;
+        uint32_t a1 = e1, a3 = e3, a2 = e2, a4 = e4;
+        const int32_t *q1 = r1, *q3 = r3, *q2 = r2, *q4 = r4;
+        if constexpr (Lfo) {
+            const uint32_t am = block.am[i] >> ams;
+            a1 += am & m1, a3 += am & m3, a2 += am & m2, a4 += am & m4;
+            q1 = level_row(a1), q3 = level_row(a3), q2 = level_row(a2), q4 = level_row(a4);
+        }
         Acc a;
         pick<route.delay>(a) = delay_value;
         const int32_t feedback = h0 + h1;
         h0 = h1;
         if constexpr (route.op1 == TO_NONE) a.delay = a.c1 = a.c2 = h0;
         else pick<route.op1>(a) += h0;
-        const uint32_t self = fb ? uint32_t(feedback) << fb : 0;
-        h1 = op_out(o1.level_out + (am & o1.am_mask), ((ph1 & 0xFFFF0000u) + self) >> 16);
-        pick<route.op3>(a) += op_out(o3.level_out + (am & o3.am_mask), (ph3 >> 16) + uint32_t(a.m2 >> 1));
-        pick<route.op2>(a) += op_out(o2.level_out + (am & o2.am_mask), (ph2 >> 16) + uint32_t(a.c1 >> 1));
-        a.out += op_out(o4.level_out + (am & o4.am_mask), (ph4 >> 16) + uint32_t(a.c2 >> 1));
+        if constexpr (Feedback) h1 = op_out(q1, a1, (ph1 >> 16) + (uint32_t(feedback) >> fb_shift));
+        else h1 = op_out(q1, a1, ph1 >> 16);
+        pick<route.op3>(a) += op_out(q3, a3, (ph3 >> 16) + uint32_t(a.m2 >> 1));
+        pick<route.op2>(a) += op_out(q2, a2, (ph2 >> 16) + uint32_t(a.c1 >> 1));
+        a.out += op_out(q4, a4, (ph4 >> 16) + uint32_t(a.c2 >> 1));
         delay_value = a.delay;
         out[i] = a.out;
 
-        if (pm_row) {
-            const int32_t v = pm_row[block.pm[i]];
-            if (v != last_pm) {
-                last_pm = v;
-                if (v) {
-                    const int32_t bf = int32_t(2 * ch.block_fnum) + v;
-                    const uint32_t blk = uint32_t(bf >> 12) & 7, fn = uint32_t(bf) & 0xFFF;
-                    const uint32_t kc = 4 * blk | keycode_table[fn >> 8];
-                    const uint32_t fc = ym2612.chip.fnum_table[fn] >> (7 - blk);
-                    st1 = ((fc + uint32_t(o1.dt[kc])) * o1.mul) >> 1;
-                    st3 = ((fc + uint32_t(o3.dt[kc])) * o3.mul) >> 1;
-                    st2 = ((fc + uint32_t(o2.dt[kc])) * o2.mul) >> 1;
-                    st4 = ((fc + uint32_t(o4.dt[kc])) * o4.mul) >> 1;
-                } else {
-                    st1 = uint32_t(o1.phase_step);
-                    st3 = uint32_t(o3.phase_step);
-                    st2 = uint32_t(o2.phase_step);
-                    st4 = uint32_t(o4.phase_step);
+        if constexpr (Lfo) {
+            if (pm_row) {
+                const int32_t v = pm_row[block.pm[i]];
+                if (v != last_pm) {
+                    last_pm = v;
+                    pm_steps(ch, v, st);
+                    st1 = st[0], st3 = st[1], st2 = st[2], st4 = st[3];
                 }
             }
         }
@@ -311,17 +429,25 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
 }
 
 using RenderFn = void (*)(Ym2612Channel&, const Ym2612Block&, int, int32_t*);
-static constexpr RenderFn renderers[8] = {render<0>, render<1>, render<2>, render<3>,
-                                          render<4>, render<5>, render<6>, render<7>};
+template <bool Lfo, bool Feedback>
+static constexpr RenderFn renderers[8] = {
+    render<0, Lfo, Feedback>, render<1, Lfo, Feedback>, render<2, Lfo, Feedback>, render<3, Lfo, Feedback>,
+    render<4, Lfo, Feedback>, render<5, Lfo, Feedback>, render<6, Lfo, Feedback>, render<7, Lfo, Feedback>};
 
-void ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
-    renderers[ch.algo & 7](ch, block, n, out);
+bool ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out) {
+    if (channel_silent(ch)) {
+        pass_silent(ch, block, n);
+        return false;
+    }
+    const unsigned a = ch.algo & 7;
+    if (block.lfo) (ch.fb ? renderers<true, true> : renderers<true, false>)[a](ch, block, n, out);
+    else (ch.fb ? renderers<false, true> : renderers<false, false>)[a](ch, block, n, out);
+    return true;
 }
 
 void ym2612_env_channel(Ym2612Channel& ch, const Ym2612Block& block, int n) {
-    uint32_t counter = block.env_counter;
-    for (int i = 0; i < n; ++i)
-        for (uint32_t t = block.env_ticks[i]; t; --t) env_step_channel(ch, ++counter);
+    EnvRun env = env_start(ch, block, n);
+    while (env.next < n) env_advance(ch, block, n, env);
 }
 
 void ym2612_channel_calc(Ym2612Channel& ch) {
@@ -332,6 +458,7 @@ void ym2612_channel_calc(Ym2612Channel& ch) {
     block.env_ticks[0] = 0;
     block.env_counter = ym2612.env_counter;
     block.env_total = 0;
+    block.lfo = true;
     int32_t out = 0;
     ym2612_render_channel(ch, block, 1, &out);
     w.channel_out[&ch - ym2612.ch] += out;
@@ -342,10 +469,14 @@ void ym2612_fill_block(Ym2612Block& block, int n) {
     const uint32_t step = ym2612.chip.env_clock_step, period = ym2612.chip.env_clock_period;
     block.env_counter = ym2612.env_counter;
     block.env_total = 0;
+    block.lfo = ym2612.lfo_step != 0;
+    if (!block.lfo) w.am_value = w.pm_value = 0;
     for (int i = 0; i < n; ++i) {
-        lfo_step();
-        block.am[i] = w.am_value;
-        block.pm[i] = w.pm_value;
+        if (block.lfo) {
+            lfo_step();
+            block.am[i] = w.am_value;
+            block.pm[i] = w.pm_value;
+        }
         uint32_t ticks = 0;
         ym2612.env_clock += step;
         while (ym2612.env_clock >= period) {

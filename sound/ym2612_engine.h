@@ -116,12 +116,14 @@ struct Ym2612Block {
     uint32_t env_ticks[ym2612_block_samples];
     uint32_t env_counter;  // env_counter before the block's first sample
     uint32_t env_total;    // envelope clocks in the whole block
+    bool lfo;              // false: the LFO is off, and am and pm are not filled in
 };
 // Advances the LFO and the envelope clock by n samples, recording them in the block.
 void ym2612_fill_block(Ym2612Block& block, int n);
 // Renders n samples of one channel into out (its channel output per sample), stepping its
-// envelopes at the block's envelope clocks.
-void ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out);
+// envelopes at the block's envelope clocks. False when the channel is silent through the block:
+// out is left untouched and stands for n zeros.
+bool ym2612_render_channel(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* out);
 // Steps only the envelopes of one channel through the block (channel 6 while the DAC plays).
 void ym2612_env_channel(Ym2612Channel& ch, const Ym2612Block& block, int n);
 
