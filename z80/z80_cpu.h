@@ -56,20 +56,22 @@ inline void refresh(Z& c) { ++c.r; }
     c.sp_base = c.rebase_sp(address);
 }
 
-inline uint8_t fetch(Z& c) {
+// The fetch and memory helpers are forced inline: left to itself GCC keeps shared out-of-line
+// copies, and every instruction pays a call for each byte it fetches.
+[[gnu::always_inline]] inline uint8_t fetch(Z& c) {
     uint16_t a = c.pc++;
     if (((a ^ c.pc_page) & page_mask) != 0) [[unlikely]] rebase_pc_page(c, a);
     return c.pc_base ? c.pc_base[a] : c.read8(a);
 }
-inline uint16_t fetch16(Z& c) {
+[[gnu::always_inline]] inline uint16_t fetch16(Z& c) {
     uint8_t l = fetch(c);
     return uint16_t(l | (fetch(c) << 8));
 }
-inline uint8_t fetch_opcode(Z& c) {
+[[gnu::always_inline]] inline uint8_t fetch_opcode(Z& c) {
     refresh(c);
     return fetch(c);
 }
-inline uint8_t peek(Z& c) {
+[[gnu::always_inline]] inline uint8_t peek(Z& c) {
     uint16_t a = c.pc;
     if (((a ^ c.pc_page) & page_mask) != 0) [[unlikely]] rebase_pc_page(c, a);
     return c.pc_base ? c.pc_base[a] : c.read8(a);
@@ -77,25 +79,25 @@ inline uint8_t peek(Z& c) {
 
 // Data accesses inside the page PC runs from, when that page is directly mapped RAM, go to it
 // straight: the memory map would reach the same bytes, only slower.
-inline uint8_t* data_page(const Z& c, uint16_t a) {
+[[gnu::always_inline]] inline uint8_t* data_page(const Z& c, uint16_t a) {
     return ((a ^ c.pc_page) & page_mask) == 0 ? c.pc_base : nullptr;
 }
-inline uint8_t mem_read(Z& c, uint16_t a) {
+[[gnu::always_inline]] inline uint8_t mem_read(Z& c, uint16_t a) {
     uint8_t* m = data_page(c, a);
     return m ? m[a] : c.read8(a);
 }
-inline void mem_write(Z& c, uint16_t a, uint8_t v) {
+[[gnu::always_inline]] inline void mem_write(Z& c, uint16_t a, uint8_t v) {
     if (uint8_t* m = data_page(c, a)) m[a] = v;
     else c.write8(v, a);
 }
 // A word straddling pages (or wrapping at 0xFFFF) goes through the map whole.
-inline uint16_t mem_read16(Z& c, uint16_t a) {
+[[gnu::always_inline]] inline uint16_t mem_read16(Z& c, uint16_t a) {
     uint16_t b = uint16_t(a + 1);
     if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base)
         return uint16_t(c.pc_base[a] | (c.pc_base[b] << 8));
     return c.read16(a);
 }
-inline void mem_write16(Z& c, uint16_t a, uint16_t v) {
+[[gnu::always_inline]] inline void mem_write16(Z& c, uint16_t a, uint16_t v) {
     uint16_t b = uint16_t(a + 1);
     if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base) {
         c.pc_base[a] = uint8_t(v);
@@ -105,20 +107,20 @@ inline void mem_write16(Z& c, uint16_t a, uint16_t v) {
     }
 }
 
-inline uint8_t stack_read(Z& c, uint16_t a) {
+[[gnu::always_inline]] inline uint8_t stack_read(Z& c, uint16_t a) {
     if (((a ^ c.sp_page) & page_mask) != 0) [[unlikely]] rebase_sp_page(c, a);
     return c.sp_base ? c.sp_base[a] : c.read8(a);
 }
-inline void stack_write(Z& c, uint16_t a, uint8_t v) {
+[[gnu::always_inline]] inline void stack_write(Z& c, uint16_t a, uint8_t v) {
     if (((a ^ c.sp_page) & page_mask) != 0) [[unlikely]] rebase_sp_page(c, a);
     if (c.sp_base) c.sp_base[a] = v;
     else c.write8(v, a);
 }
-inline void push(Z& c, uint16_t v) {
+[[gnu::always_inline]] inline void push(Z& c, uint16_t v) {
     stack_write(c, --c.sp, uint8_t(v >> 8));
     stack_write(c, --c.sp, uint8_t(v));
 }
-inline uint16_t pop(Z& c) {
+[[gnu::always_inline]] inline uint16_t pop(Z& c) {
     uint8_t l = stack_read(c, c.sp++);
     return uint16_t(l | (stack_read(c, c.sp++) << 8));
 }
@@ -158,13 +160,13 @@ template <int Y> inline bool condition(const Z& c) {
     return (Y & 1) ? set : !set;
 }
 
-inline void add8(Z& c, uint8_t v, unsigned carry) {
+[[gnu::always_inline]] inline void add8(Z& c, uint8_t v, unsigned carry) {
     unsigned r = c.a + v + carry;
     c.f = uint8_t(flag.sz[r & 0xFF] | ((r >> 8) & CF) | ((c.a ^ v ^ r) & HF) |
                   (((c.a ^ v ^ 0x80) & (c.a ^ r) & 0x80) >> 5));
     c.a = uint8_t(r);
 }
-inline uint8_t sub8_flags(Z& c, uint8_t v, unsigned carry) {
+[[gnu::always_inline]] inline uint8_t sub8_flags(Z& c, uint8_t v, unsigned carry) {
     unsigned r = c.a - v - carry;
     c.f = uint8_t(flag.sz[r & 0xFF] | NF | ((r >> 8) & CF) | ((c.a ^ v ^ r) & HF) |
                   (((c.a ^ v) & (c.a ^ r) & 0x80) >> 5));
@@ -172,7 +174,7 @@ inline uint8_t sub8_flags(Z& c, uint8_t v, unsigned carry) {
 }
 
 // ALU field encoding ADD ADC SUB SBC AND XOR OR CP.
-template <int Y> inline void alu(Z& c, uint8_t v) {
+template <int Y> [[gnu::always_inline]] inline void alu(Z& c, uint8_t v) {
     if constexpr (Y == 0) add8(c, v, 0);
     else if constexpr (Y == 1) add8(c, v, c.f & CF);
     else if constexpr (Y == 2) c.a = sub8_flags(c, v, 0);
@@ -190,19 +192,12 @@ template <int Y> inline void alu(Z& c, uint8_t v) {
 void enable_interrupts(Z& c);
 void halt(Z& c);
 
-// Unprefixed opcodes, with their T-states (0 where the prefix handler charges the total).
-extern const std::array<Handler, 256> op_main;
-extern const std::array<uint8_t, 256> cyc_main;
+// Runs unprefixed instructions (and the prefixed ones they lead to) while cycles are left.
+void run_instructions(Z& c);
 
 void op_cb(Z& c);
 void op_ed(Z& c);
 void op_xycb_ix(Z& c);
 void op_xycb_iy(Z& c);
-
-inline void step(Z& c) {
-    uint8_t op = fetch_opcode(c);
-    c.cycles -= cyc_main[op];
-    op_main[op](c);
-}
 
 }  // namespace z80

@@ -122,7 +122,7 @@ inline void jr_spin(Z& c, int32_t round) {
 
 template <int X> void op_prefix(Z& c);
 
-template <int X, int OP> void op(Z& c) {
+template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     constexpr uint8_t szp_keep = SF | ZF | PF;
     if constexpr (x == 0) {
@@ -353,7 +353,30 @@ template <int X> void op_prefix(Z& c) {
 
 }  // namespace
 
-extern constinit const std::array<Handler, 256> op_main = make_table<0>(std::make_index_sequence<256>{});
-extern constinit const std::array<uint8_t, 256> cyc_main = main_cycles;
+// The unprefixed opcodes are dispatched by a switch in one function rather than through a table,
+// so their handlers are inlined into the loop and the common instructions make no call at all.
+void run_instructions(Z& c) {
+#define VEXO_Z80_OP(n) \
+    case n: op<0, n>(c); break;
+#define VEXO_Z80_OPS8(n) \
+    VEXO_Z80_OP(n) VEXO_Z80_OP(n + 1) VEXO_Z80_OP(n + 2) VEXO_Z80_OP(n + 3) \
+    VEXO_Z80_OP(n + 4) VEXO_Z80_OP(n + 5) VEXO_Z80_OP(n + 6) VEXO_Z80_OP(n + 7)
+#define VEXO_Z80_OPS64(n) \
+    VEXO_Z80_OPS8(n) VEXO_Z80_OPS8(n + 8) VEXO_Z80_OPS8(n + 16) VEXO_Z80_OPS8(n + 24) \
+    VEXO_Z80_OPS8(n + 32) VEXO_Z80_OPS8(n + 40) VEXO_Z80_OPS8(n + 48) VEXO_Z80_OPS8(n + 56)
+    while (c.cycles > 0) {
+        uint8_t opcode = fetch_opcode(c);
+        c.cycles -= main_cycles[opcode];
+        switch (opcode) {
+            VEXO_Z80_OPS64(0x00)
+            VEXO_Z80_OPS64(0x40)
+            VEXO_Z80_OPS64(0x80)
+            VEXO_Z80_OPS64(0xC0)
+        }
+    }
+#undef VEXO_Z80_OPS64
+#undef VEXO_Z80_OPS8
+#undef VEXO_Z80_OP
+}
 
 }  // namespace z80

@@ -88,7 +88,7 @@ int32_t z80_run_cycles(Z80Context* ctx, int32_t cycles) {
             halt_rest_of_slice(c);
             break;
         }
-        while (c.cycles > 0) step(c);
+        run_instructions(c);
         if (c.ei_delay != 1) break;
         c.ei_delay = 0;
         c.cycles += c.ei_left - 1;
