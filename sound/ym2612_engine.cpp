@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-int32_t level_table[ym2612_level_size];
+int32_t level_table[ym2612_level_size + ym2612_level_tail];
 uint32_t sine_table[1024];
 int32_t pm_table[128 * 8 * 32];
 Ym2612Work ym2612_work;
@@ -201,20 +201,12 @@ void ym2612_env_step() {
     for (Ym2612Channel& ch : ym2612.ch) env_step_channel(ch, ym2612.env_counter);
 }
 
-// One operator sample: attenuation e (envelope, total level, AM) and the sine phase index; row
-// is level_row(e). Loud operators cannot reach past the level table, so only quiet ones pay for
-// the bound check (e >= 832 always lands past it: silence).
-constexpr uint32_t unchecked_attenuation = (ym2612_level_size - 4276) / 8;
+// One operator sample from its level_table row (level_row of its attenuation: envelope, total
+// level, AM) and the sine phase index. From attenuation 832 on every row holds only zeros.
 static inline const int32_t* level_row(uint32_t e) {
-    return level_table + 8 * (e < unchecked_attenuation ? e : 0);
+    return level_table + 8 * std::min(e, ym2612_silent_attenuation);
 }
-static inline int32_t op_out(const int32_t* row, uint32_t e, uint32_t index) {
-    const uint32_t s = sine_table[index & 1023];
-    if (e < unchecked_attenuation) [[likely]]
-        return row[s];
-    const uint32_t p = 8 * e + s;
-    return p < uint32_t(ym2612_level_size) ? level_table[p] : 0;
-}
+static inline int32_t op_out(const int32_t* row, uint32_t index) { return row[sine_table[index & 1023]]; }
 
 namespace {
 // The connection accumulators of one sample; the routes pick among them at compile time.
@@ -383,12 +375,11 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
             e1 = o1.level_out, e3 = o3.level_out, e2 = o2.level_out, e4 = o4.level_out;
             r1 = level_row(e1), r3 = level_row(e3), r2 = level_row(e2), r4 = level_row(e4);
         }
-        uint32_t a1 = e1, a3 = e3, a2 = e2, a4 = e4;
         const int32_t *q1 = r1, *q3 = r3, *q2 = r2, *q4 = r4;
         if constexpr (Lfo) {
             const uint32_t am = block.am[i] >> ams;
-            a1 += am & m1, a3 += am & m3, a2 += am & m2, a4 += am & m4;
-            q1 = level_row(a1), q3 = level_row(a3), q2 = level_row(a2), q4 = level_row(a4);
+            q1 = level_row(e1 + (am & m1)), q3 = level_row(e3 + (am & m3));
+            q2 = level_row(e2 + (am & m2)), q4 = level_row(e4 + (am & m4));
         }
         Acc a;
         pick<route.delay>(a) = delay_value;
@@ -396,11 +387,11 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
         h0 = h1;
         if constexpr (route.op1 == TO_NONE) a.delay = a.c1 = a.c2 = h0;
         else pick<route.op1>(a) += h0;
-        if constexpr (Feedback) h1 = op_out(q1, a1, (ph1 >> 16) + (uint32_t(feedback) >> fb_shift));
-        else h1 = op_out(q1, a1, ph1 >> 16);
-        pick<route.op3>(a) += op_out(q3, a3, (ph3 >> 16) + uint32_t(a.m2 >> 1));
-        pick<route.op2>(a) += op_out(q2, a2, (ph2 >> 16) + uint32_t(a.c1 >> 1));
-        a.out += op_out(q4, a4, (ph4 >> 16) + uint32_t(a.c2 >> 1));
+        if constexpr (Feedback) h1 = op_out(q1, (ph1 >> 16) + (uint32_t(feedback) >> fb_shift));
+        else h1 = op_out(q1, ph1 >> 16);
+        pick<route.op3>(a) += op_out(q3, (ph3 >> 16) + uint32_t(a.m2 >> 1));
+        pick<route.op2>(a) += op_out(q2, (ph2 >> 16) + uint32_t(a.c1 >> 1));
+        a.out += op_out(q4, (ph4 >> 16) + uint32_t(a.c2 >> 1));
         delay_value = a.delay;
         out[i] = a.out;
 

@@ -9,8 +9,11 @@
 constexpr int ym2612_level_size = 13 * 2 * 256;
 constexpr uint32_t ym2612_silent_attenuation = 832;
 
+// Past the 13 octaves the output is 0; the zeros reach as far as attenuation 832 plus the largest
+// sine entry, so that no operator needs a bound check.
+constexpr int ym2612_level_tail = 8 * int(ym2612_silent_attenuation) + 4276 - ym2612_level_size;
 // Attenuation x 2 + sign (level_table index) -> signed output; 13 octaves of 256 steps.
-extern int32_t level_table[ym2612_level_size];
+extern int32_t level_table[ym2612_level_size + ym2612_level_tail];
 // Sine phase (1024 steps) -> level_table index of its attenuation.
 extern uint32_t sine_table[1024];
 // [256 x F-number bits 4-10 + 32 x depth + LFO step] -> F-number offset (doubled F-number units).
