@@ -302,8 +302,7 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
     for (int32_t done = 0; done < n;) {
         const int count = int(std::min<int32_t>(n - done, ym2612_block_samples));
         ym2612_fill_block(block, count);
-        std::fill_n(left, count, 0);
-        std::fill_n(right, count, 0);
+        bool mixed = false;  // left and right hold a first channel
         for (int c = 0; c < 6; ++c) {
             Ym2612Channel& ch = ym2612.ch[c];
             if (c == 5 && dac) {
@@ -312,18 +311,27 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
             }
             if (!ym2612_render_channel(ch, block, count, channel)) continue;
             const int32_t lm = stereo ? left_mask[c] : -1, rm = right_mask[c];
+            if (!mixed) {
+                for (int i = 0; i < count; ++i) {
+                    left[i] = channel[i] & lm;
+                    right[i] = channel[i] & rm;
+                }
+                mixed = true;
+                continue;
+            }
             for (int i = 0; i < count; ++i) {
                 left[i] += channel[i] & lm;
                 right[i] += channel[i] & rm;
             }
         }
-        if (stereo) {
+        // Silence adds nothing to the samples already in the buffer.
+        if (mixed && stereo) {
             int16_t* p = buffer + 2 * done;
             for (int i = 0; i < count; ++i) {
                 p[2 * i] = clamp16(p[2 * i] + left[i]);
                 p[2 * i + 1] = clamp16(p[2 * i + 1] + right[i]);
             }
-        } else {
+        } else if (mixed) {
             int16_t* p = buffer + done;
             for (int i = 0; i < count; ++i) p[i] = clamp16(p[i] + left[i]);
         }

@@ -459,23 +459,39 @@ void ym2612_fill_block(Ym2612Block& block, int n) {
     Ym2612Work& w = ym2612_work;
     const uint32_t step = ym2612.chip.env_clock_step, period = ym2612.chip.env_clock_period;
     block.env_counter = ym2612.env_counter;
-    block.env_total = 0;
     block.lfo = ym2612.lfo_step != 0;
-    if (!block.lfo) w.am_value = w.pm_value = 0;
-    for (int i = 0; i < n; ++i) {
-        if (block.lfo) {
+    if (block.lfo) {
+        for (int i = 0; i < n; ++i) {
             lfo_step();
             block.am[i] = w.am_value;
             block.pm[i] = w.pm_value;
         }
-        uint32_t ticks = 0;
-        ym2612.env_clock += step;
-        while (ym2612.env_clock >= period) {
-            ym2612.env_clock -= period;
-            ++ticks;
-        }
-        block.env_ticks[i] = ticks;
-        block.env_total += ticks;
+    } else {
+        w.am_value = w.pm_value = 0;
     }
-    ym2612.env_counter += block.env_total;
+    uint32_t clock = ym2612.env_clock, total = 0;
+    if (step < period) {
+        // At most one envelope clock per sample: no loop, so no branch on the clock pattern.
+        for (int i = 0; i < n; ++i) {
+            clock += step;
+            const uint32_t tick = clock >= period;
+            clock -= period & (0u - tick);
+            block.env_ticks[i] = tick;
+            total += tick;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            uint32_t ticks = 0;
+            clock += step;
+            while (clock >= period) {
+                clock -= period;
+                ++ticks;
+            }
+            block.env_ticks[i] = ticks;
+            total += ticks;
+        }
+    }
+    ym2612.env_clock = clock;
+    block.env_total = total;
+    ym2612.env_counter += total;
 }
