@@ -461,10 +461,19 @@ void ym2612_fill_block(Ym2612Block& block, int n) {
     block.env_counter = ym2612.env_counter;
     block.lfo = ym2612.lfo_step != 0;
     if (block.lfo) {
+        // lfo_step per sample, with the phase in a local.
+        uint32_t phase = ym2612.lfo_phase;
+        const uint32_t lfo_rate = ym2612.lfo_step;
         for (int i = 0; i < n; ++i) {
-            lfo_step();
-            block.am[i] = w.am_value;
-            block.pm[i] = w.pm_value;
+            phase += lfo_rate;
+            const uint32_t pos = (phase >> 24) & 127;
+            block.am[i] = pos < 64 ? 2 * pos : 2 * (63 - (pos & 63));
+            block.pm[i] = pos >> 2;
+        }
+        ym2612.lfo_phase = phase;
+        if (n > 0) {
+            w.am_value = block.am[n - 1];
+            w.pm_value = block.pm[n - 1];
         }
     } else {
         w.am_value = w.pm_value = 0;
