@@ -143,26 +143,10 @@ vblank:
 
 | DMA of %d1 words from work RAM or ROM at %a0 to VRAM address %d0.
 dma_to_vram:
-        move.w  #0x9300,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.w   #8,%d1
-        move.w  #0x9400,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        move.l  %a0,%d1
-        lsr.l   #1,%d1
-        move.w  #0x9500,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.l   #8,%d1
-        move.w  #0x9600,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.l   #8,%d1
-        and.w   #0x7F,%d1
-        or.w    #0x9700,%d1
-        move.w  %d1,VDP_CTRL
+        move.w  %d0,-(%sp)
+        move.l  %a0,%d0
+        bsr     dma_source
+        move.w  (%sp)+,%d0
         moveq   #0,%d1
         move.w  %d0,%d1
         and.w   #0x3FFF,%d1
@@ -543,6 +527,7 @@ palettes:
         .word   0x0000, 0x0EEE, 0x0822, 0x00EE, 0x0000, 0x0000, 0x0000, 0x0000
         .word   0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
 
+        .include "dma_source.inc"
         .include "demo_gfx.inc"
 
         .balign 2

@@ -120,29 +120,7 @@ start:
         bsr     verify
         bra     finished
 
-| %d0 = source byte address, %d1 = length in words: DMA registers 19-23 for a 68000 transfer.
-dma_source:
-        move.w  #0x9300,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.w   #8,%d1
-        move.w  #0x9400,%d2
-        move.b  %d1,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.l   #1,%d0
-        move.w  #0x9500,%d2
-        move.b  %d0,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.l   #8,%d0
-        move.w  #0x9600,%d2
-        move.b  %d0,%d2
-        move.w  %d2,VDP_CTRL
-        lsr.l   #8,%d0
-        and.b   #0x7F,%d0
-        move.w  #0x9700,%d2
-        move.b  %d0,%d2
-        move.w  %d2,VDP_CTRL
-        rts
+        .include "dma_source.inc"
 
 | Writes the read command %d0 and copies %d1 data-port words to (%a1)+.
 read_back:
