@@ -1,0 +1,112 @@
+// The emulation core as the programs above it see it: the handheld frontend, the libretro core
+// and the command-line tools. Everything they do to the machine goes through these calls, in
+// this order for one cartridge:
+//
+//   core_init -> core_load_file (or an image of the caller's) -> core_insert
+//     -> core_cart_ram (fill it from the cartridge-RAM file)
+//     -> core_frame ... (core_configure, core_reset, state save/load between frames)
+//     -> core_eject -> free the image -> core_cart_ram (write the file) -> core_exit
+//
+// There is one machine; nothing here may be called from two threads or during a frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/core_types.h"
+
+// The option word and sample rate a cartridge starts with.
+struct CoreConfig {
+    uint32_t options = OPT_YM2612 | OPT_SN76496 | OPT_Z80 | OPT_STEREO | OPT_SIX_BUTTON | OPT_SHADOW;
+    int32_t sound_rate = 44100;
+};
+
+// What one frame is handed. `line` receives lines 0-223 as they are drawn (null: the picture is
+// drawn but goes nowhere); `sound` has room for core_max_sample_frames(rate) sample frames, or is
+// null for no sound this frame.
+struct CoreFrame {
+    uint32_t pads[2] = {0, 0};
+    bool render = true;
+    CoreLineFn line = nullptr;
+    int16_t* sound = nullptr;
+};
+
+// Zeroes the machine and pads, installs the processors' memory maps and takes the options and
+// sample rate. Returns 0.
+int core_init(const CoreConfig& config);
+// Loads a cartridge file (plain, interleaved or the first member of a zip) into a new buffer
+// that the caller owns and frees with std::free. 0 ok, 1 cannot read, 2 not a cartridge or
+// empty, 3 no memory for the bank-switch buffer.
+int core_load_file(const char* path, uint8_t** image, uint32_t* size);
+// The same loader rules for bytes already in memory (a zip too): a new buffer the caller frees.
+int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size);
+// Inserts the image (not copied: it must live until core_eject) and hard-resets the machine.
+int core_insert(uint8_t* image, uint32_t size);
+// Takes the cartridge out; the image may then be freed.
+void core_eject();
+// Frees what the machine allocated for the cartridge (its RAM buffer).
+void core_exit();
+
+// Battery-backed cartridge RAM, valid from core_insert to core_exit; empty without it.
+struct CoreCartRam {
+    uint8_t* data;
+    uint32_t size;
+};
+CoreCartRam core_cart_ram();
+// True (and cleared) when the game changed a cartridge-RAM byte since the last call.
+bool core_cart_ram_changed();
+
+// Runs one frame. Returns the sample frames written to frame.sound (0 when it is null).
+int32_t core_frame(const CoreFrame& frame);
+// Hard reset, as the console's reset button. 1 when no cartridge is in.
+int core_reset();
+// Changes the option word and sample rate between frames; the sound chips are re-rated when the
+// rate, the sound bits or the stereo bit change.
+void core_configure(uint32_t options, int32_t sound_rate);
+uint32_t core_options_now();
+int32_t core_sound_rate();
+// Sample frames per frame at the current rate and video standard, and the most any frame at
+// `rate` may write (the buffer size callers need).
+int32_t core_samples_per_frame();
+constexpr int32_t core_max_sample_frames(int32_t rate) { return rate / 50 + 1; }
+
+// After a rendered frame in fast mode (OPT_FAST) the picture is only in the fast renderer's
+// frame: line y (0-223) as 320 pixels laid out as the line output hands them (in 32-cell mode
+// 32 border pixels, 256 picture, 32 border). Lines are core_fast_line_pitch pixels apart.
+const uint16_t* core_fast_line(int y);
+constexpr int core_fast_line_pitch = 328;
+// 40 or 32 cells: the width of the picture in the line output is 8 times this.
+int core_screen_cells();
+
+// Save states. The stream calls have fread's and fwrite's shape; a load that fails part-way
+// leaves the machine as the blocks read so far made it, so callers reset or reload after one.
+using CoreStreamFn = size_t (*)(void* buffer, size_t size, size_t count, void* stream);
+int core_state_save(void* stream, CoreStreamFn write);
+int core_state_load(void* stream, CoreStreamFn read);
+// A state's size in bytes for the current cartridge and options.
+size_t core_state_size();
+// Into and from memory: 0 ok, 1 buffer too small / truncated or not a state.
+int core_state_save_memory(uint8_t* buffer, size_t size);
+int core_state_load_memory(const uint8_t* buffer, size_t size);
+// Whole files: 0 ok, 1 cannot open, 2 write or read failed.
+int core_state_save_path(const char* path);
+int core_state_load_path(const char* path);
+
+// Read-only facts about the inserted cartridge and machine.
+struct CoreInfo {
+    uint32_t rom_size;
+    bool pal;
+    uint8_t hw_version;       // the version register: region and video standard
+    uint32_t reset_vector;    // initial program counter from the header
+    uint32_t cart_ram_start;  // inclusive 68000 window of the cartridge RAM
+    uint32_t cart_ram_end;
+    char system[17];          // header text fields, NUL-terminated, trailing blanks kept
+    char title_domestic[49];
+    char title_overseas[49];
+    char serial[15];
+    char region[4];
+};
+CoreInfo core_info();
+// Work RAM, 64 KB, as 32768 host-order words (the byte at 68000 address a is at index a ^ 1).
+uint8_t* core_work_ram();
+constexpr size_t core_work_ram_size = 0x10000;
