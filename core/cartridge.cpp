@@ -2,8 +2,10 @@
 // turned into the core's byte order.
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/machine.h"
 
@@ -22,8 +24,35 @@ constexpr uint32_t max_file = max_image + copier_header;
 
 uint32_t round4(uint32_t n) { return (n + 3) & ~3u; }
 
-uint8_t* read_zip(const char* path, uint32_t* length) {
-    unzFile zip = unzOpen(path);
+// A zip archive held in memory, read through minizip's file callbacks.
+struct MemoryFile {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+voidpf memory_open(voidpf opaque, const char*, int) { return opaque; }
+uLong memory_read(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* m = static_cast<MemoryFile*>(stream);
+    size_t n = std::min<size_t>(size, m->size - m->pos);
+    std::memcpy(buffer, m->data + m->pos, n);
+    m->pos += n;
+    return uLong(n);
+}
+uLong memory_write(voidpf, voidpf, const void*, uLong) { return 0; }
+long memory_tell(voidpf, voidpf stream) { return long(static_cast<MemoryFile*>(stream)->pos); }
+long memory_seek(voidpf, voidpf stream, uLong offset, int origin) {
+    auto* m = static_cast<MemoryFile*>(stream);
+    size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos : m->size;
+    if (offset > m->size - base) return -1;
+    m->pos = base + offset;
+    return 0;
+}
+int memory_close(voidpf, voidpf) { return 0; }
+int memory_error(voidpf, voidpf) { return 0; }
+
+// The first member of an open archive, with room for the loader's padding.
+uint8_t* read_zip_member(unzFile zip, uint32_t* length) {
     if (!zip) return nullptr;
     unz_file_info info;
     if (unzGoToFirstFile(zip) != UNZ_OK ||
@@ -43,6 +72,24 @@ uint8_t* read_zip(const char* path, uint32_t* length) {
         return nullptr;
     }
     *length = round4(size);
+    return buffer;
+}
+
+uint8_t* read_zip(const char* path, uint32_t* length) { return read_zip_member(unzOpen(path), length); }
+
+uint8_t* read_zip_memory(const uint8_t* data, size_t size, uint32_t* length) {
+    MemoryFile file{data, size, 0};
+    zlib_filefunc_def calls{memory_open, memory_read, memory_write, memory_tell, memory_seek,
+                            memory_close, memory_error, &file};
+    return read_zip_member(unzOpen2("memory", &calls), length);
+}
+
+uint8_t* read_plain_memory(const uint8_t* data, size_t size, uint32_t* length) {
+    if (size > max_file) return nullptr;
+    uint8_t* buffer = static_cast<uint8_t*>(std::calloc(round4(uint32_t(size)) + 4, 1));
+    if (!buffer) return nullptr;
+    std::memcpy(buffer, data, size);
+    *length = uint32_t(size);
     return buffer;
 }
 
@@ -113,10 +160,10 @@ uint8_t* image_read_file(const char* path, uint32_t* length) {
     return buffer;
 }
 
-int cartridge_load(const char* path, uint8_t** image_out, uint32_t* length_out) {
-    if (!path) return 1;
-    uint32_t length = 0;
-    uint8_t* image = image_read_file(path, &length);
+namespace {
+
+// Turns a freshly read file into the core's byte order and sets up the bank map.
+int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t* length_out) {
     // An empty file is no cartridge: refusing it lets the user see the failure instead of a
     // machine that never starts.
     if (image && length == 0) {
@@ -149,4 +196,21 @@ int cartridge_load(const char* path, uint8_t** image_out, uint32_t* length_out) 
         if (!b.swap_buffer) return 3;
     }
     return 0;
+}
+
+}  // namespace
+
+int cartridge_load(const char* path, uint8_t** image_out, uint32_t* length_out) {
+    if (!path) return 1;
+    uint32_t length = 0;
+    uint8_t* image = image_read_file(path, &length);
+    return prepare_image(image, length, image_out, length_out);
+}
+
+int cartridge_load_memory(const uint8_t* data, size_t size, uint8_t** image_out, uint32_t* length_out) {
+    if (!data) return 1;
+    uint32_t length = 0;
+    bool zip = size >= 2 && data[0] == 'P' && data[1] == 'K';
+    uint8_t* image = zip ? read_zip_memory(data, size, &length) : read_plain_memory(data, size, &length);
+    return prepare_image(image, length, image_out, length_out);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/core_types.h"
 #include "cpu68k/cpu68k.h"
 #include "z80/z80.h"
 
@@ -74,33 +75,6 @@ static_assert(offsetof(Machine, cram) == 0x22100);
 static_assert(offsetof(Machine, vsram) == 0x22180);
 static_assert(offsetof(Machine, rom) == 0x22200);
 
-// core_options bits.
-enum CoreOptions : uint32_t {
-    OPT_YM2612 = 0x01,
-    OPT_SN76496 = 0x02,
-    OPT_Z80 = 0x04,
-    OPT_STEREO = 0x08,
-    OPT_FAST = 0x10,
-    OPT_SIX_BUTTON = 0x20,
-    OPT_SHADOW = 0x40,
-};
-
-// Joypad bits of pads[], 1 = held.
-enum PadBits : uint32_t {
-    PAD_UP = 1u << 0,
-    PAD_DOWN = 1u << 1,
-    PAD_LEFT = 1u << 2,
-    PAD_RIGHT = 1u << 3,
-    PAD_B = 1u << 4,
-    PAD_C = 1u << 5,
-    PAD_A = 1u << 6,
-    PAD_START = 1u << 7,
-    PAD_Z = 1u << 8,
-    PAD_Y = 1u << 9,
-    PAD_X = 1u << 10,
-    PAD_MODE = 1u << 11,
-};
-
 struct CartRam {
     uint8_t* data;
     uint32_t start;
@@ -115,8 +89,6 @@ struct BankMap {
     uint8_t block_of[16];
     uint32_t blocks;  // whole 512 KB blocks in the image
 };
-
-constexpr uint32_t core_version = 0x47;
 
 extern Machine machine;
 extern uint32_t core_options;
@@ -148,6 +120,8 @@ void cpu68k_snapshot(uint8_t* buffer);
 
 // Cartridge loading (cartridge.cpp).
 int cartridge_load(const char* path, uint8_t** image, uint32_t* length);
+// The same rules for a file already in memory (zip included); the data is copied.
+int cartridge_load_memory(const uint8_t* data, size_t size, uint8_t** image, uint32_t* length);
 uint8_t* image_read_file(const char* path, uint32_t* length);
 int image_is_zip(const char* path);
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/core_types.h"
+
 void vdp_port_write(uint32_t address, uint16_t value);
 uint16_t vdp_port_read(uint32_t address);
 
@@ -14,7 +16,7 @@ extern uint32_t (*vdp_dma_read16)(uint32_t address);
 
 // Line renderer: render_line(y) for y = 0..223 after that line's CPU time. Each finished line
 // of 320 pixels goes to line_callback, whose result is how many following lines to skip.
-using LineCallback = int32_t (*)(int32_t line, const uint16_t* pixels);
+using LineCallback = CoreLineFn;
 extern LineCallback line_callback;
 extern int32_t line_skip;
 void render_line(int32_t line);

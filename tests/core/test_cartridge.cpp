@@ -106,7 +106,28 @@ struct Loaded {
     ~Loaded() { std::free(image); }
 };
 
-void load(const std::string& path, Loaded& out) { out.rc = cartridge_load(path.c_str(), &out.image, &out.length); }
+Bytes file_bytes(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    Bytes b(fs::file_size(path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f && !b.empty() && std::fread(b.data(), 1, b.size(), f) != b.size()) b.clear();
+    if (f) std::fclose(f);
+    return b;
+}
+
+// Loads the file, and its bytes from memory too: both paths must give the same image.
+void load(const std::string& path, Loaded& out) {
+    out.rc = cartridge_load(path.c_str(), &out.image, &out.length);
+    Bytes bytes = file_bytes(path);
+    Loaded mem;
+    mem.rc = cartridge_load_memory(bytes.data(), bytes.size(), &mem.image, &mem.length);
+    ASSERT_EQ(mem.rc, out.rc);
+    if (out.rc != 0) return;
+    ASSERT_EQ(mem.length, out.length);
+    uint32_t padded = ((out.length + 3) & ~3u) + 4;
+    EXPECT_EQ(Bytes(mem.image, mem.image + padded), Bytes(out.image, out.image + padded));
+}
 
 // Every byte of the expected 68000-order content at its address, and zeros past it up to the
 // buffer's padded end.
@@ -222,6 +243,11 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
         EXPECT_EQ(cartridge_load(c.path.c_str(), &image, &length), c.rc);
         EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
         EXPECT_EQ(length, 77u);
+        Bytes bytes = file_bytes(c.path);
+        if (!bytes.empty()) {
+            EXPECT_EQ(cartridge_load_memory(bytes.data(), bytes.size(), &image, &length), c.rc);
+            EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
+        }
         // The raw reader hands out empty files and members (only the loader refuses them).
         uint8_t* raw = image_read_file(c.path.c_str(), &length);
         bool empty = c.path.find("empty.bin") != std::string::npos || c.path.find("void.zip") != std::string::npos;

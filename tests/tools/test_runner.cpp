@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/machine.h"
 #include "sound/sound.h"
 #include "tools/common/runner.h"
 #include "tools/common/wav_write.h"

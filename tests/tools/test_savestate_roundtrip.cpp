@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine.h"
 #include "core/savestate.h"
 #include "tests/common/testdata.h"
 #include "tools/common/runner.h"

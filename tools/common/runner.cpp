@@ -1,10 +1,8 @@
 #include "tools/common/runner.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
-
-#include "sound/sound.h"
-#include "video/video.h"
 
 uint16_t runner_picture[224 * 320];
 
@@ -22,23 +20,15 @@ int32_t capture_line(int32_t line, const uint16_t* pixels) {
     return 0;
 }
 
-// The fast renderer's frame has the picture at row 8 + y, column 8; a 32-cell line is handed out
-// from 32 pixels earlier so that it carries its borders like the line renderer's.
 void capture_fast_frame() {
-    int back = screen_cells() == 40 ? 0 : 32;
-    for (int y = 0; y < 224; ++y) {
-        const uint16_t* src = fast_frame + (8 + y) * fast_frame_width + 8 - back;
-        std::memcpy(runner_picture + y * 320, src, 320 * sizeof(uint16_t));
-    }
+    for (int y = 0; y < 224; ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
 }
 
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     config = c;
     image = img;
-    core_options = c.options;
-    sound_rate = c.rate;
-    samples.assign(size_t(c.rate / 50 + 1) * 2, 0);
-    cartridge_insert(img, size);
+    samples.assign(size_t(core_max_sample_frames(c.rate)) * 2, 0);
+    core_insert(img, size);
     return 0;
 }
 
@@ -46,12 +36,10 @@ int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
 
 int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    machine_init();
-    core_options = c.options;
-    sound_rate = c.rate;
+    core_init({c.options, c.rate});
     uint8_t* img = nullptr;
     uint32_t size = 0;
-    int rc = cartridge_load(path, &img, &size);
+    int rc = core_load_file(path, &img, &size);
     if (rc == 3) {
         std::free(img);
         if (error) *error = std::string("not enough memory for the bank-switch buffer of '") + path + "'";
@@ -66,7 +54,7 @@ int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
 
 int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    machine_init();
+    core_init({c.options, c.rate});
     if (size == 0) {
         if (error) *error = "empty cartridge image";
         return 1;
@@ -82,26 +70,24 @@ int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& c
 }
 
 void runner_frame(uint32_t buttons, bool render, bool capture) {
-    pads[0] = buttons;
-    skip_render = render ? 0 : 1;
-    sound_buffer = config.sound ? samples.data() : nullptr;
-    line_callback = capture ? capture_line : ignore_line;
-    machine_frame();
-    line_callback = nullptr;
-    sound_buffer = nullptr;
-    last_sample_frames = config.sound ? samples_per_frame : 0;
-    if (render && capture && (core_options & OPT_FAST)) capture_fast_frame();
+    CoreFrame frame;
+    frame.pads[0] = buttons;
+    frame.render = render;
+    frame.line = capture ? capture_line : ignore_line;
+    frame.sound = config.sound ? samples.data() : nullptr;
+    last_sample_frames = core_frame(frame);
+    if (render && capture && (core_options_now() & OPT_FAST)) capture_fast_frame();
 }
 
 void runner_stop() {
     if (!image) return;
-    cartridge_insert(nullptr, 0);
+    core_eject();
     std::free(image);
     image = nullptr;
-    machine_exit();
+    core_exit();
 }
 
-int runner_width() { return screen_cells() * 8; }
+int runner_width() { return core_screen_cells() * 8; }
 
 const uint16_t* runner_picture_line(int y) { return runner_picture + y * 320 + (runner_width() == 256 ? 32 : 0); }
 
@@ -109,5 +95,7 @@ const int16_t* runner_samples() { return samples.data(); }
 int32_t runner_sample_frames() { return last_sample_frames; }
 
 uint16_t runner_ram16(uint32_t address) {
-    return host_load16(reinterpret_cast<const uint8_t*>(machine.ram) + (address & 0xFFFE));
+    uint16_t v;
+    std::memcpy(&v, core_work_ram() + (address & 0xFFFE), 2);
+    return v;
 }

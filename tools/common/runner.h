@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/machine.h"
+#include "core/vexo_core.h"
 
 struct RunnerConfig {
     uint32_t options = OPT_YM2612 | OPT_SN76496 | OPT_Z80 | OPT_STEREO | OPT_SIX_BUTTON | OPT_SHADOW;

@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/bus.h"
-#include "core/savestate.h"
-#include "sound/sound.h"
 #include "tools/common/png_write.h"
 #include "tools/common/runner.h"
 #include "tools/common/wav_write.h"
@@ -169,10 +166,10 @@ void write_picture(const std::string& path) {
 }
 
 void print_facts(const char* rom) {
-    uint32_t start = cart_ram.start, end = cart_ram.end;
+    CoreInfo info = core_info();
     std::printf("%s: %u bytes, %s (version 0x%02X), cartridge RAM 0x%06X-0x%06X, reset vector 0x%06X\n", rom,
-                machine.romsize, machine.misc.pal ? "PAL 50 Hz" : "NTSC 60 Hz", machine.misc.hw_version,
-                start, end, bus_read32(4) & 0xFFFFFF);
+                info.rom_size, info.pal ? "PAL 50 Hz" : "NTSC 60 Hz", info.hw_version, info.cart_ram_start,
+                info.cart_ram_end, info.reset_vector);
 }
 
 }  // namespace
@@ -185,7 +182,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (runner_start(o.rom, o.config, &error)) fail(error);
     if (!o.quiet) print_facts(o.rom);
-    if (o.load_state && state_load_path(o.load_state)) fail(std::string("cannot read save state '") + o.load_state + "'");
+    if (o.load_state && core_state_load_path(o.load_state)) fail(std::string("cannot read save state '") + o.load_state + "'");
 
     WavWriter wav;
     const bool stereo = o.config.options & OPT_STEREO;
@@ -212,7 +209,7 @@ int main(int argc, char** argv) {
     if (o.wav && wav.close()) fail(std::string("cannot write '") + o.wav + "'");
     if (o.bench) std::printf("fps: %.1f\n", seconds > 0 ? double(o.frames) / seconds : 0.0);
     if (o.screenshot && o.frames > 0) write_picture(o.screenshot);
-    if (o.save_state && state_save_path(o.save_state)) fail(std::string("cannot write save state '") + o.save_state + "'");
+    if (o.save_state && core_state_save_path(o.save_state)) fail(std::string("cannot write save state '") + o.save_state + "'");
     if (o.hash) std::printf("hash: %016llx\n", static_cast<unsigned long long>(picture_hash()));
     runner_stop();
     return 0;

@@ -1,0 +1,228 @@
+// The core's face: the only place outside the core that writes pads, skip_render, sound_buffer,
+// line_callback, core_options and sound_rate, so every program hands them over in one order.
+#include "core/vexo_core.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/bus.h"
+#include "core/machine.h"
+#include "core/savestate.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+int core_init(const CoreConfig& config) {
+    machine_init();
+    core_options = config.options;
+    sound_rate = config.sound_rate;
+    return 0;
+}
+
+int core_load_file(const char* path, uint8_t** image, uint32_t* size) { return cartridge_load(path, image, size); }
+
+int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size) {
+    return cartridge_load_memory(data, length, image, size);
+}
+
+int core_insert(uint8_t* image, uint32_t size) { return cartridge_insert(image, size); }
+
+void core_eject() { cartridge_insert(nullptr, 0); }
+
+void core_exit() { machine_exit(); }
+
+CoreCartRam core_cart_ram() {
+    if (!cart_ram.data || cart_ram.end < cart_ram.start) return {nullptr, 0};
+    return {cart_ram.data, cart_ram.end - cart_ram.start + 1};
+}
+
+bool core_cart_ram_changed() {
+    bool changed = machine.misc.sram_changed != 0;
+    machine.misc.sram_changed = 0;
+    return changed;
+}
+
+int32_t core_frame(const CoreFrame& frame) {
+    pads[0] = frame.pads[0];
+    pads[1] = frame.pads[1];
+    skip_render = frame.render ? 0 : 1;
+    sound_buffer = frame.sound;
+    line_callback = frame.line;
+    machine_frame();
+    line_callback = nullptr;
+    sound_buffer = nullptr;
+    return frame.sound ? samples_per_frame : 0;
+}
+
+int core_reset() { return machine_reset(1); }
+
+void core_configure(uint32_t options, int32_t rate) {
+    constexpr uint32_t sound_bits = OPT_YM2612 | OPT_SN76496 | OPT_STEREO;
+    bool rerate = rate != sound_rate || ((options ^ core_options) & sound_bits);
+    core_options = options;
+    sound_rate = rate;
+    if (rerate) sound_rerate(core_options);
+}
+
+uint32_t core_options_now() { return core_options; }
+int32_t core_sound_rate() { return sound_rate; }
+int32_t core_samples_per_frame() { return samples_per_frame; }
+
+const uint16_t* core_fast_line(int y) {
+    if (y < 0) y = 0;
+    if (y > 223) y = 223;
+    int back = screen_cells() == 40 ? 0 : 32;
+    return fast_frame + (8 + y) * fast_frame_width + 8 - back;
+}
+static_assert(core_fast_line_pitch == fast_frame_width);
+
+int core_screen_cells() { return screen_cells(); }
+
+// ---- save states -----------------------------------------------------------------------------
+
+namespace {
+
+// Wraps the caller's stream so that a short transfer anywhere in the walk is noticed: the block
+// walk itself carries on past one.
+struct CheckedStream {
+    void* stream;
+    CoreStreamFn fn;
+    bool failed;
+};
+
+size_t checked_transfer(void* buffer, size_t size, size_t count, void* file) {
+    auto* s = static_cast<CheckedStream*>(file);
+    size_t n = s->fn(buffer, size, count, s->stream);
+    if (n != count) s->failed = true;
+    return n;
+}
+
+int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
+    // A state file the frontend left open would otherwise be closed under it.
+    void* saved_file = state_file;
+    uint32_t saved_mode = state_mode;
+    StateStreamFn saved_read = state_read, saved_write = state_write;
+    CheckedStream checked{stream, fn, false};
+    state_file = &checked;
+    state_mode = mode;
+    if (mode & STATE_SAVE) state_write = checked_transfer;
+    else state_read = checked_transfer;
+    state_save_load();
+    state_file = saved_file;
+    state_mode = saved_mode;
+    state_read = saved_read;
+    state_write = saved_write;
+    return checked.failed ? 1 : 0;
+}
+
+struct MemoryStream {
+    uint8_t* data;  // null: only count
+    size_t size;
+    size_t pos;
+};
+
+size_t memory_write(void* buffer, size_t size, size_t count, void* file) {
+    auto* m = static_cast<MemoryStream*>(file);
+    size_t bytes = size * count;
+    if (m->data) {
+        if (bytes > m->size - m->pos) return 0;
+        std::memcpy(m->data + m->pos, buffer, bytes);
+    }
+    m->pos += bytes;
+    return count;
+}
+
+size_t memory_read(void* buffer, size_t size, size_t count, void* file) {
+    auto* m = static_cast<MemoryStream*>(file);
+    size_t bytes = size * count;
+    if (bytes > m->size - m->pos) return 0;
+    std::memcpy(buffer, m->data + m->pos, bytes);
+    m->pos += bytes;
+    return count;
+}
+
+size_t file_write(void* buffer, size_t size, size_t count, void* file) {
+    return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
+}
+size_t file_read(void* buffer, size_t size, size_t count, void* file) {
+    return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
+}
+
+}  // namespace
+
+int core_state_save(void* stream, CoreStreamFn write) { return run_state(stream, write, STATE_SAVE | STATE_PROCESS); }
+int core_state_load(void* stream, CoreStreamFn read) { return run_state(stream, read, STATE_LOAD | STATE_PROCESS); }
+
+size_t core_state_size() {
+    MemoryStream counter{nullptr, 0, 0};
+    // Saving only reads the machine, apart from the scanline the walk zeroes for the file.
+    int16_t scanline = machine.misc.scanline;
+    run_state(&counter, memory_write, STATE_SAVE | STATE_PROCESS);
+    machine.misc.scanline = scanline;
+    return counter.pos;
+}
+
+int core_state_save_memory(uint8_t* buffer, size_t size) {
+    if (!buffer || size < core_state_size()) return 1;
+    MemoryStream m{buffer, size, 0};
+    return core_state_save(&m, memory_write);
+}
+
+int core_state_load_memory(const uint8_t* buffer, size_t size) {
+    // Refused before anything is touched: a blob of another version, size or option set would
+    // load only in part.
+    if (!buffer || size != core_state_size() || std::memcmp(buffer, "Vexo", 4) != 0) return 1;
+    uint32_t version = buffer[8] | (buffer[9] << 8) | (buffer[10] << 16) | (uint32_t(buffer[11]) << 24);
+    if (version != core_version) return 1;
+    MemoryStream m{const_cast<uint8_t*>(buffer), size, 0};
+    return core_state_load(&m, memory_read);
+}
+
+int core_state_save_path(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
+    if (!f) return 1;
+    int rc = core_state_save(f, file_write);
+    if (std::fclose(f) != 0) rc = 1;
+    return rc ? 2 : 0;
+}
+
+int core_state_load_path(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 1;
+    int rc = core_state_load(f, file_read);
+    std::fclose(f);
+    return rc ? 2 : 0;
+}
+
+// ---- facts -----------------------------------------------------------------------------------
+
+namespace {
+
+void header_text(char* out, uint32_t address, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t c = uint8_t(bus_read8(address + i));
+        out[i] = (c >= 0x20 && c < 0x7F) ? char(c) : ' ';
+    }
+    out[length] = 0;
+}
+
+}  // namespace
+
+CoreInfo core_info() {
+    CoreInfo info{};
+    info.rom_size = machine.romsize;
+    info.pal = machine.misc.pal != 0;
+    info.hw_version = machine.misc.hw_version;
+    info.cart_ram_start = cart_ram.start;
+    info.cart_ram_end = cart_ram.end;
+    if (!machine.rom) return info;
+    info.reset_vector = bus_read32(4) & 0xFFFFFF;
+    header_text(info.system, 0x100, 16);
+    header_text(info.title_domestic, 0x120, 48);
+    header_text(info.title_overseas, 0x150, 48);
+    header_text(info.serial, 0x180, 14);
+    header_text(info.region, 0x1F0, 3);
+    return info;
+}
+
+uint8_t* core_work_ram() { return reinterpret_cast<uint8_t*>(machine.ram); }

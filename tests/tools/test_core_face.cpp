@@ -1,0 +1,138 @@
+// The core's face as its programs use it: states through memory and streams, refusing a bad
+// blob before anything changes, re-rating between frames. (The sound chips' state carries their
+// registers only, so sound after a load is compared by length here.)
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/vexo_core.h"
+#include "tests/tools/testrom_start.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Frames {
+    std::vector<std::vector<uint16_t>> pictures;
+    std::vector<std::vector<int16_t>> sound;
+};
+
+Frames run(int n) {
+    Frames out;
+    for (int f = 0; f < n; ++f) {
+        runner_frame(f & 8 ? PAD_START | PAD_A : 0);
+        out.pictures.emplace_back(runner_picture, runner_picture + 224 * 320);
+        out.sound.emplace_back(runner_samples(), runner_samples() + runner_sample_frames() * 2);
+    }
+    return out;
+}
+
+Bytes save_state() {
+    Bytes b(core_state_size());
+    EXPECT_EQ(core_state_save_memory(b.data(), b.size()), 0);
+    return b;
+}
+
+class CoreFace : public ::testing::Test {
+protected:
+    void TearDown() override { runner_stop(); }
+};
+
+TEST_F(CoreFace, StateInMemoryRunsOnIdentically) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(100);
+    Bytes state = save_state();
+    EXPECT_EQ(std::memcmp(state.data(), "Vexo", 4), 0);
+    EXPECT_EQ(core_state_size(), state.size()) << "the size must not depend on the moment";
+    Frames first = run(60);
+    ASSERT_EQ(core_state_load_memory(state.data(), state.size()), 0);
+    Frames again = run(60);
+    ASSERT_EQ(first.pictures.size(), again.pictures.size());
+    for (size_t f = 0; f < first.pictures.size(); ++f) {
+        ASSERT_EQ(first.pictures[f], again.pictures[f]) << "picture of frame " << f;
+        ASSERT_EQ(first.sound[f].size(), again.sound[f].size()) << "sound of frame " << f;
+    }
+}
+
+TEST_F(CoreFace, BadBlobsAreRefusedBeforeAnythingChanges) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(30);
+    Bytes good = save_state();
+    run(7);
+    Bytes before = save_state();
+    struct Case {
+        const char* what;
+        Bytes blob;
+    };
+    Bytes marker = good, version = good;
+    marker[0] = 'X';
+    version[8] = 0x46;
+    const Case cases[] = {
+        {"truncated", Bytes(good.begin(), good.end() - 1)},
+        {"one byte too many", [&] { Bytes b = good; b.push_back(0); return b; }()},
+        {"header only", Bytes(good.begin(), good.begin() + 32)},
+        {"empty", {}},
+        {"wrong marker", marker},
+        {"other version", version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(core_state_load_memory(c.blob.data(), c.blob.size()), 1);
+        EXPECT_EQ(save_state(), before);
+    }
+    EXPECT_EQ(core_state_load_memory(nullptr, good.size()), 1);
+    Bytes small(good.size() - 1);
+    EXPECT_EQ(core_state_save_memory(small.data(), small.size()), 1);
+}
+
+// A stream that takes `room` bytes and then fails, as a full disk does.
+struct Limited {
+    size_t room;
+    size_t taken = 0;
+};
+size_t limited_write(void*, size_t size, size_t count, void* stream) {
+    auto* s = static_cast<Limited*>(stream);
+    size_t n = std::min(count, (s->room - s->taken) / size);
+    s->taken += n * size;
+    return n;
+}
+
+TEST_F(CoreFace, StreamFailuresAreReported) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    size_t size = core_state_size();
+    for (size_t room : {size_t(0), size_t(31), size / 2, size - 1}) {
+        SCOPED_TRACE(room);
+        Limited s{room};
+        EXPECT_EQ(core_state_save(&s, limited_write), 1);
+    }
+    Limited enough{size};
+    EXPECT_EQ(core_state_save(&enough, limited_write), 0);
+    EXPECT_EQ(enough.taken, size);
+}
+
+TEST_F(CoreFace, SizeAndRateFollowTheOptions) {
+    RunnerConfig silent;
+    silent.options = OPT_SIX_BUTTON;
+    ASSERT_TRUE(start_testrom("demo.bin", silent));
+    size_t without_sound = core_state_size();
+    core_configure(RunnerConfig().options, 22050);
+    EXPECT_GT(core_state_size(), without_sound) << "the Z80 and sound chips add their blocks";
+    EXPECT_EQ(core_samples_per_frame(), 22050 / 60);
+    core_configure(RunnerConfig().options, 8000);
+    EXPECT_EQ(core_samples_per_frame(), 8000 / 60);
+    EXPECT_LE(core_samples_per_frame(), core_max_sample_frames(8000));
+}
+
+TEST_F(CoreFace, FactsOfTheDemoCartridge) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    CoreInfo info = core_info();
+    EXPECT_GT(info.rom_size, 0u);
+    EXPECT_EQ(std::strncmp(info.system, "SEGA", 4), 0) << info.system;
+    EXPECT_EQ(info.reset_vector & 1, 0u);
+    CoreCartRam ram = core_cart_ram();
+    ASSERT_NE(ram.data, nullptr);
+    EXPECT_EQ(ram.size, info.cart_ram_end - info.cart_ram_start + 1);
+}
+
+}  // namespace
