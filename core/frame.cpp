@@ -1,6 +1,7 @@
 // The frame scheduler: interleaves the 68000, the Z80, the sound stepping and the renderer
 // scanline by scanline (accurate loop), or in large slices with one picture at the end (fast loop).
 #include "core/machine.h"
+#include "core/m68k_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
 
