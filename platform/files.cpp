@@ -138,7 +138,10 @@ bool resolve(const Parts& parts, std::string* out) {
     for (size_t i = used; i < parts.size(); ++i) {
         auto entry = find_entry(cur, parts[i]);
         if (!entry) {
-            for (; i < parts.size(); ++i) cur += "/" + utf8_from_wide(parts[i]);
+            for (; i < parts.size(); ++i) {
+                cur += '/';
+                cur += utf8_from_wide(parts[i]);
+            }
             break;
         }
         std::string next = cur == "/" ? std::string() : cur;
