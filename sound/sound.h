@@ -18,6 +18,8 @@ void sound_frame_end();
 
 void ym2612_write(int port, uint8_t value);
 uint8_t ym2612_read_status();
+// Called with every byte written to the DAC data register when set (for tools and tests).
+extern void (*ym2612_dac_listener)(uint8_t value);
 void ym2612_post_load();
 void sn76496_write(uint8_t value);
 // Brings a raw-loaded block into the ranges the chip itself produces.

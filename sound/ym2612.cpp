@@ -6,6 +6,7 @@
 #include "sound/ym2612_engine.h"
 
 Ym2612State ym2612;
+void (*ym2612_dac_listener)(uint8_t value);
 
 // False until ym2612_init has built the tables and connections.
 static bool ym_ready;
@@ -65,7 +66,10 @@ static void write_global(uint8_t r, uint8_t v) {
         }
         break;
     }
-    case 0x2A: ym2612.dac_out = (int32_t(v) - 128) * 64; break;
+    case 0x2A:
+        ym2612.dac_out = (int32_t(v) - 128) * 64;
+        if (ym2612_dac_listener) ym2612_dac_listener(v);
+        break;
     case 0x2B: ym2612.dac_enable = v & 0x80; break;
     default: break;
     }
