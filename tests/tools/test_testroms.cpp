@@ -188,6 +188,19 @@ TEST_F(TestCartridge, Z80StreamsARomSampleToTheDac) {
     for (size_t i = 0; i < length; ++i)
         if (dac_bytes[i] != uint8_t(i * 37 + 11) && wrong++ == 0) first_wrong = i;
     EXPECT_EQ(wrong, 0u) << "DAC bytes that differ from the ROM sample, the first at " << first_wrong;
+
+    // The loop takes 118 cycles a byte, one of them a read through the window: with the wait
+    // for the 68000's bus it plays at the pitch the console gives it.
+    constexpr int measured_frames = 50;
+    constexpr double z80_cycles_per_frame = 227.0 * 312;  // a PAL machine
+    dac_bytes.clear();
+    ym2612_dac_listener = record_dac;
+    for (int f = 0; f < measured_frames; ++f) runner_frame(0, false);
+    ym2612_dac_listener = nullptr;
+    const double cycles_per_byte = z80_cycles_per_frame * measured_frames / double(dac_bytes.size());
+    std::printf("streaming loop: %.2f Z80 cycles a byte, %.0f bytes a second\n", cycles_per_byte,
+                3546894.0 / cycles_per_byte);
+    EXPECT_NEAR(cycles_per_byte, 118 + 3.2, 0.3) << "118 cycles of instructions and the bus wait of 3 or 4";
 }
 
 TEST_F(TestCartridge, Z80BusRequestAndReset) {
