@@ -15,8 +15,14 @@ uint8_t* ym2612_state_block() { return reinterpret_cast<uint8_t*>(&ym2612); }
 
 static void mark_stale(Ym2612Channel& ch) { ch.op[0].phase_step = -1; }
 
-static uint32_t timer_a_period(uint32_t ta) { return 18 * (1024 - ta); }
-static uint32_t timer_b_period(uint32_t tb) { return 288 * (256 - tb); }
+// The timers count in sevenths of a chip clock, so that a scanline (3420 master clocks, the
+// chip running at master / 7 on both standards) is a whole number of units and what is left
+// of a count at the end of a line carries into the next. One count of timer A is 144 chip
+// clocks, one of timer B 16 of those.
+constexpr uint32_t timer_units_per_clock = 7, timer_units_per_line = 3420;
+constexpr uint32_t timer_a_unit = 144 * timer_units_per_clock, timer_b_unit = 16 * timer_a_unit;
+static uint32_t timer_a_period(uint32_t ta) { return timer_a_unit * (1024 - ta); }
+static uint32_t timer_b_period(uint32_t tb) { return timer_b_unit * (256 - tb); }
 
 static void set_timer_a(uint32_t ta) {
     Ym2612Chip& chip = ym2612.chip;
@@ -198,22 +204,19 @@ void ym2612_write(int port, uint8_t value) {
 
 uint8_t ym2612_read_status() { return ym2612.chip.timer_flags; }
 
+// One line of a running timer; true when it overflowed in it (a short period, timer A near
+// 1023, can overflow more than once a line: the flag is set once).
+static bool timer_advance(uint32_t& count, uint32_t period) {
+    count += timer_units_per_line;
+    if (count < period || period == 0) return false;
+    count %= period;
+    return true;
+}
+
 void ym2612_timer_line() {
     Ym2612Chip& chip = ym2612.chip;
-    if (chip.mode & 1) {
-        chip.ta_count += 64;
-        if (chip.ta_count >= chip.tac) {
-            chip.ta_count -= chip.tac;
-            if (chip.mode & 4) chip.timer_flags |= 1;
-        }
-    }
-    if (chip.mode & 2) {
-        chip.tb_count += 64;
-        if (chip.tb_count >= chip.tbc) {
-            chip.tb_count -= chip.tbc;
-            if (chip.mode & 8) chip.timer_flags |= 2;
-        }
-    }
+    if ((chip.mode & 1) && timer_advance(chip.ta_count, chip.tac) && (chip.mode & 4)) chip.timer_flags |= 1;
+    if ((chip.mode & 2) && timer_advance(chip.tb_count, chip.tbc) && (chip.mode & 8)) chip.timer_flags |= 2;
 }
 
 // Silences every operator and clears the timer values; their periods follow the values, so a
