@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sound/sound_step.h"
 #include "sound/ym2612.h"
 #include "sound/ym2612_engine.h"
 
@@ -176,7 +177,18 @@ static void write_channel(uint32_t r, uint8_t v) {
     }
 }
 
+// Writes that leave what the chip sounds as it is: the timers and the DAC data, which the line
+// stepping samples on its own. Everything else is heard from the line it is written in.
+static bool changes_sound(uint32_t reg, uint8_t value) {
+    if (reg >= 0x24 && reg <= 0x26) return false;
+    if (reg == 0x27) return ((value ^ ym2612.chip.mode) & 0xC0) != 0;
+    return reg != 0x2A;
+}
+
 void ym2612_write(int port, uint8_t value) {
+    if ((port & 1) && changes_sound((port & 2) ? 0x100u + ym2612.chip.address : ym2612.chip.address, value) &&
+        ym2612.addr_a1 == uint32_t((port >> 1) & 1))
+        sound_catch_up();
     switch (port & 3) {
     case 0:
         ym2612.chip.address = value;
@@ -290,9 +302,15 @@ void ym2612_post_load() {
 
 static int16_t clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
+// Adds a channel sum to an output sample: saturating into 16 bits, or plainly into the wide
+// mix that the output stage limits later.
+static void add_out(int16_t& out, int32_t v) { out = clamp16(out + v); }
+static void add_out(int32_t& out, int32_t v) { out += v; }
+
 // The chip is rendered a block at a time, channel by channel: channels share only the LFO and
 // the envelope clock, which the block records per sample first.
-void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
+template <typename Sample>
+static void render(Sample* buffer, int32_t n, bool stereo) {
     if (!ym_ready || !buffer || n <= 0) return;
     const bool special = ym2612.chip.mode & 0xC0;
     for (int c = 0; c < 6; ++c)
@@ -333,15 +351,18 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
         }
         // Silence adds nothing to the samples already in the buffer.
         if (mixed && stereo) {
-            int16_t* p = buffer + 2 * done;
+            Sample* p = buffer + 2 * done;
             for (int i = 0; i < count; ++i) {
-                p[2 * i] = clamp16(p[2 * i] + left[i]);
-                p[2 * i + 1] = clamp16(p[2 * i + 1] + right[i]);
+                add_out(p[2 * i], left[i]);
+                add_out(p[2 * i + 1], right[i]);
             }
         } else if (mixed) {
-            int16_t* p = buffer + done;
-            for (int i = 0; i < count; ++i) p[i] = clamp16(p[i] + left[i]);
+            Sample* p = buffer + done;
+            for (int i = 0; i < count; ++i) add_out(p[i], left[i]);
         }
         done += count;
     }
 }
+
+void ym2612_update(int16_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
+void ym2612_mix(int32_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
