@@ -20,6 +20,27 @@ struct BlockCase {
     bool repeats;     // PC rewound to the instruction
 };
 
+// Runs one step of each case's block instruction, DE = 0x0300.
+class Z80BlockTest : public Z80Test {
+protected:
+    void run_cases(std::initializer_list<BlockCase> cases) {
+        for (const BlockCase& t : cases) {
+            SCOPED_TRACE(t.proves);
+            SetUp();
+            poke(t.at, {0xED, t.opcode});
+            poke(t.hl, {t.byte});
+            z.pc = t.at;
+            z.bc = t.bc;
+            z.hl = t.hl;
+            z.de = 0x0300;
+            z.a = t.a;
+            run_one();
+            EXPECT_EQ(z.f, t.f);
+            EXPECT_EQ(z.pc, t.repeats ? t.at : uint16_t(t.at + 2));
+        }
+    }
+};
+
 }  // namespace
 
 TEST_F(Z80Test, ScfAndCcfTakeBits3And5FromQ) {
@@ -62,10 +83,10 @@ TEST_F(Z80Test, AnInterruptLeavesQClear) {
     EXPECT_EQ(z.f, 0xA9) << "A OR F: the interrupt wrote no flags";
 }
 
-TEST_F(Z80Test, BlockRepeatsTakeBits3And5FromThePc) {
+TEST_F(Z80BlockTest, RepeatsTakeBits3And5FromThePc) {
     // LDI/LDD/CPI with A and the byte chosen so that the rule of a last step gives the other
     // bits 3 and 5 than the PC does.
-    const BlockCase cases[] = {
+    run_cases({
         {"LDIR going round at 0x1000: PC gives none", 0x1000, 0xB0, 2, 0x0200, 0x0A, 0x00, 0x04, true},
         {"LDIR going round at 0x2800: PC gives both", 0x2800, 0xB0, 2, 0x0200, 0x00, 0x00, 0x2C, true},
         {"LDIR's last step: from the byte plus A", 0x2800, 0xB0, 1, 0x0200, 0x0A, 0x00, 0x28, false},
@@ -74,27 +95,13 @@ TEST_F(Z80Test, BlockRepeatsTakeBits3And5FromThePc) {
         {"CPDR going round at 0x1000", 0x1000, 0xB9, 2, 0x0200, 0x0A, 0x00, 0x06, true},
         {"CPIR finding the byte stops: rule of a last step", 0x2800, 0xB1, 5, 0x0200, 0x3A, 0x3A, 0x46, false},
         {"LDI never repeats", 0x2800, 0xA0, 2, 0x0200, 0x00, 0x00, 0x04, false},
-    };
-    for (const BlockCase& t : cases) {
-        SCOPED_TRACE(t.proves);
-        SetUp();
-        poke(t.at, {0xED, t.opcode});
-        poke(t.hl, {t.byte});
-        z.pc = t.at;
-        z.bc = t.bc;
-        z.hl = t.hl;
-        z.de = 0x0300;
-        z.a = t.a;
-        run_one();
-        EXPECT_EQ(z.f, t.f);
-        EXPECT_EQ(z.pc, t.repeats ? t.at : uint16_t(t.at + 2));
-    }
+    });
 }
 
-TEST_F(Z80Test, BlockIoRepeatsAdjustHAndParity) {
+TEST_F(Z80BlockTest, IoRepeatsAdjustHAndParity) {
     // OUTI's flags: N from the byte's bit 7, H and C from byte + L (after the step) above 0xFF,
     // P from the parity of that sum's low three bits XOR B; a repeat then reworks H and P.
-    const BlockCase cases[] = {
+    run_cases({
         {"OTIR without a carry: B's low bits flip P", 0x0800, 0xB3, 0x0200, 0x1000, 0, 0x01, 0x08, true},
         {"OTIR, carry, negative byte: B - 1 flips nothing, H clear", 0x0800, 0xB3, 0x0200, 0x1000, 0, 0xFF, 0x0B, true},
         {"OTIR, carry, positive byte: B + 1 flips P", 0x0800, 0xB3, 0x0F00, 0x1080, 0, 0x7F, 0x0D, true},
@@ -103,17 +110,5 @@ TEST_F(Z80Test, BlockIoRepeatsAdjustHAndParity) {
         {"OTIR's last step keeps the plain rule", 0x0800, 0xB3, 0x0100, 0x1000, 0, 0x01, 0x40, false},
         {"INIR reads 0xFF: carry with C + 1, negative", 0x0800, 0xB2, 0x0210, 0x1000, 0, 0x00, 0x0B, true},
         {"OTDR going round at 0x2800", 0x2800, 0xBB, 0x0200, 0x1001, 0, 0x01, 0x28, true},
-    };
-    for (const BlockCase& t : cases) {
-        SCOPED_TRACE(t.proves);
-        SetUp();
-        poke(t.at, {0xED, t.opcode});
-        poke(t.hl, {t.byte});
-        z.pc = t.at;
-        z.bc = t.bc;
-        z.hl = t.hl;
-        run_one();
-        EXPECT_EQ(z.f, t.f);
-        EXPECT_EQ(z.pc, t.repeats ? t.at : uint16_t(t.at + 2));
-    }
+    });
 }

@@ -84,6 +84,14 @@ int movem_charge(const ChargeCase& k) {
     return base < 0 ? -1 : base + per * count;
 }
 
+// BCHG, BCLR, BSET on a data register, by the bit number's source (Dn or #n) and the type.
+int bit_on_dn_charge(const ChargeCase& k) {
+    const uint32_t op = k.opcode, type = op >> 6 & 3;  // 1 BCHG, 2 BCLR, 3 BSET
+    if (ea_mode(op) != 0 || type == 0) return -1;
+    if (op & 0x100) return type == 2 ? 10 : 8;
+    return type == 3 ? 12 : 14;
+}
+
 }  // namespace
 
 const ChargeRule m68000_charge_rules[] = {
@@ -132,12 +140,7 @@ const ChargeRule m68000_charge_rules[] = {
     {"ASL.w ASR.w LSL.w LSR.w ROL.w ROR.w ROXL.w ROXR.w", "memory: 10 + ea", [](const ChargeCase& k) {
          return size_field(k.opcode) == 3 ? 10 + ea_time(k.opcode, false) : -1;
      }},
-    {"BCHG BCLR BSET", "on Dn: BCHG Dn 8, #n 14; BCLR Dn 10, #n 14; BSET Dn 8, #n 12", [](const ChargeCase& k) {
-         static const int dynamic[4] = {-1, 8, 10, 8}, fixed[4] = {-1, 14, 14, 12};
-         uint32_t op = k.opcode;
-         if (ea_mode(op) != 0) return -1;
-         return (op & 0x100 ? dynamic : fixed)[op >> 6 & 3];
-     }},
+    {"BCHG BCLR BSET", "on Dn: BCHG Dn 8, #n 14; BCLR Dn 10, #n 14; BSET Dn 8, #n 12", bit_on_dn_charge},
     {"BTST", "Dn,#imm: 8", [](const ChargeCase& k) { return (k.opcode & 0x100) && ea_imm(k.opcode) ? 8 : -1; }},
     {"MULU MULS", "70 + ea, #imm 70, whatever the operands", [](const ChargeCase& k) {
          return ea_imm(k.opcode) ? 70 : 70 + ea_time(k.opcode, false);
