@@ -278,7 +278,7 @@ const Exclusion exclusions[] = {
 
 constexpr size_t exclusion_count = sizeof exclusions / sizeof exclusions[0];
 long exclusion_uses[exclusion_count];
-std::vector<long> charge_rule_uses(m68000_charge_rule_count);
+std::vector<long> charge_rule_uses;
 
 Leeway leeway_for(const std::string& file, const Test& t) {
     Leeway l;
@@ -473,6 +473,7 @@ int conformance_m68000(const char* dir) {
     int verbose = v ? std::atoi(v) : 0;
     Totals all;
     int result = 0;
+    charge_rule_uses.assign(m68000_charge_rule_count, 0);
     for (const auto& p : files)
         if (run_file(p, all, verbose) == 2) result = 2;
     std::printf("exclusions:\n");
