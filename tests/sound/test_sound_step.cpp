@@ -193,6 +193,35 @@ TEST(SoundStep, OutputStateRoundTripIsExact) {
     EXPECT_TRUE(std::equal(whole.begin() + 1000, whole.end(), resumed.begin() + 1000));
 }
 
+// A note keyed on and off within one frame sounds from the line of its key on to the line of
+// its key off (rendered from the end-of-frame registers it would not sound at all), and a
+// volume change in the middle of a frame is heard from there on.
+TEST(SoundStep, WritesWithinAFrameAreHeardFromTheirLine) {
+    SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
+    std::vector<int16_t> buffer(size_t(setup.spf));
+    sound_buffer = buffer.data();
+    fm_sine(0, 4, 1083, 1);
+    for (uint8_t b : {0x8E, 0x0F, 0x9F}) sn76496_write(b);  // tone 0 at 3.5 kHz, silent
+    int32_t on = 0, off = 0, psg = 0;
+    for (int y = 0; y < lines_per_frame; ++y) {
+        if (y == 60) on = sound_frames_stepped(), fm_key(0, 0xF);
+        if (y == 120) off = sound_frames_stepped(), fm_key(0, 0x0);
+        if (y == 180) psg = sound_frames_stepped(), sn76496_write(0x90);
+        sound_line(y);
+    }
+    sound_frame_end();
+    auto level = [&](int32_t from, int32_t to) {
+        double sum = 0;
+        for (int32_t i = from; i < to; ++i) sum += double(buffer[size_t(i)]) * buffer[size_t(i)];
+        return std::sqrt(sum / std::max(1, to - from));
+    };
+    ASSERT_GT(on, 100);
+    EXPECT_EQ(level(0, on), 0) << "nothing before the key on";
+    EXPECT_GT(level(on + 20, off), 2000) << "the note between its key on and key off";
+    EXPECT_LT(level(off + 400, psg), 50) << "released within 7 ms (release rate 15)";
+    EXPECT_GT(level(psg + 20, setup.spf), 1000) << "the tone generator from its volume write on";
+}
+
 TEST(SoundStep, WithoutFmOnlyTheToneGeneratorSounds) {
     SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
     fm_sine(0, 4, 1083, 1);
