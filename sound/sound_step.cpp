@@ -113,41 +113,60 @@ void sound_catch_up() {
 }
 
 // Output stage. The coupling is a first-order high-pass: the signal less its running average,
-// which follows it with a time constant of 1 / (2 pi 5 Hz) (kept in 1/4096 sample units so that
-// small levels are followed too). Above the limiter's threshold the level bends smoothly
-// towards full scale instead of clipping; music below it passes unchanged.
+// which moves 2^-shift of the way to each sample (kept in 1/4096 sample units so that small
+// levels are followed too). The shift gives the corner nearest 5 Hz that a power of two can:
+// 6.9 Hz at 44100 and 22050 Hz, 3.5 Hz at 48000 Hz. Above the limiter's threshold the level
+// bends smoothly towards full scale instead of clipping; music below it passes unchanged.
 constexpr double dc_corner_hz = 5.0;
 constexpr int dc_fraction_bits = 12;
 constexpr int32_t limit_threshold = 24576, limit_room = 32767 - limit_threshold;
-static int32_t dc_coefficient;  // of 65536, per sample
-static int32_t dc_level[2];     // the running average of each side, 1/4096 sample units
+static int dc_shift = 10;
+static int32_t dc_level[2];  // the running average of each side, 1/4096 sample units
 
 static int16_t limit(int32_t v) {
     const int32_t m = v < 0 ? -v : v;
-    if (m <= limit_threshold) return int16_t(v);
+    if (m <= limit_threshold) [[likely]] return int16_t(v);
     const int64_t over = m - limit_threshold;
     const int32_t out = limit_threshold + int32_t(over * limit_room / (over + limit_room));
     return int16_t(v < 0 ? -out : out);
 }
 
-void sound_output_stage(const int32_t* in, int16_t* out, int32_t frames, bool stereo) {
-    const int sides = stereo ? 2 : 1;
-    const int64_t k = dc_coefficient;
-    for (int side = 0; side < sides; ++side) {
-        int32_t level = dc_level[side];
-        for (int32_t i = side; i < frames * sides; i += sides) {
-            const int32_t x = in[i];
-            level += int32_t(((int64_t(x) << dc_fraction_bits) - level) * k >> 16);
-            out[i] = limit(x - (level >> dc_fraction_bits));
+// The running average of one side after sample x, and the sample less the old average.
+static int32_t high_pass(int32_t& level, int32_t x, int shift) {
+    const int32_t y = x - (level >> dc_fraction_bits);
+    level += ((x << dc_fraction_bits) - level) >> shift;
+    return y;
+}
+
+// Two passes: the high-pass in place (two independent chains in stereo), then the narrowing to
+// 16 bits, which runs straight through when nothing reaches the threshold.
+void sound_output_stage(int32_t* mix_in, int16_t* out, int32_t frames, bool stereo) {
+    const int shift = dc_shift;
+    int32_t left = dc_level[0], right = dc_level[1];
+    const int32_t n = stereo ? 2 * frames : frames;
+    if (stereo) {
+        for (int32_t i = 0; i < n; i += 2) {
+            mix_in[i] = high_pass(left, mix_in[i], shift);
+            mix_in[i + 1] = high_pass(right, mix_in[i + 1], shift);
         }
-        dc_level[side] = level;
+    } else {
+        for (int32_t i = 0; i < n; ++i) mix_in[i] = high_pass(left, mix_in[i], shift);
+    }
+    dc_level[0] = left;
+    dc_level[1] = right;
+    int32_t peak = 0;
+    for (int32_t i = 0; i < n; ++i) peak = std::max(peak, mix_in[i] < 0 ? -mix_in[i] : mix_in[i]);
+    if (peak <= limit_threshold) {
+        for (int32_t i = 0; i < n; ++i) out[i] = int16_t(mix_in[i]);
+    } else {
+        for (int32_t i = 0; i < n; ++i) out[i] = limit(mix_in[i]);
     }
 }
 
 void sound_output_reset() {
     dc_level[0] = dc_level[1] = 0;
     const double rate = sound_rate > 0 ? sound_rate : 1;
-    dc_coefficient = int32_t(std::lround(65536.0 * (1.0 - std::exp(-2.0 * std::numbers::pi * dc_corner_hz / rate))));
+    dc_shift = std::clamp(int(std::lround(std::log2(rate / (2.0 * std::numbers::pi * dc_corner_hz)))), 1, 16);
 }
 
 void sound_output_state(uint8_t out[sound_output_state_size]) {

@@ -13,8 +13,8 @@ int32_t sound_frames_stepped();
 // The current frame's mix: samples_per_frame sample frames (two samples each in stereo).
 const int32_t* sound_mix();
 
-// Removes DC and limits `frames` sample frames of mix into 16-bit output, carrying the
-// high-pass state from call to call.
-void sound_output_stage(const int32_t* in, int16_t* out, int32_t frames, bool stereo);
+// Removes DC from `frames` sample frames of mix (in place) and limits them into 16-bit output,
+// carrying the high-pass state from call to call.
+void sound_output_stage(int32_t* mix, int16_t* out, int32_t frames, bool stereo);
 // Forgets the high-pass state and takes the coefficient for sound_rate.
 void sound_output_reset();

@@ -11,6 +11,12 @@ namespace {
 
 constexpr int16_t untouched = 0x7FFF;  // no DAC value is this high
 
+// The output stage on a copy of `frames` sample frames from `in` (the stage works in place).
+void stage(const int32_t* in, int16_t* out, int32_t frames, bool stereo) {
+    std::vector<int32_t> mix(in, in + frames * (stereo ? 2 : 1));
+    sound_output_stage(mix.data(), out, frames, stereo);
+}
+
 struct SoundSetup {
     SoundSetup(int32_t rate, bool pal, uint32_t options) {
         machine.misc.pal = pal ? 1 : 0;
@@ -159,7 +165,7 @@ TEST(SoundStep, OutputStageRemovesDcAndLeavesMusicAlone) {
     std::vector<int32_t> step(static_cast<size_t>(n), 4000);
     std::vector<int16_t> out(static_cast<size_t>(n));
     sound_output_reset();
-    sound_output_stage(step.data(), out.data(), n, false);
+    stage(step.data(), out.data(), n, false);
     EXPECT_GT(out[0], 3990) << "the step itself passes";
     EXPECT_LT(std::abs(out[n / 5]), 4000 * 0.01 + 1) << "5 Hz: down to 1 % after 0.2 s";
     EXPECT_LE(std::abs(out[n - 1]), 1);
@@ -168,7 +174,7 @@ TEST(SoundStep, OutputStageRemovesDcAndLeavesMusicAlone) {
     std::vector<int32_t> tone(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) tone[size_t(i)] = int32_t(16000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0));
     sound_output_reset();
-    sound_output_stage(tone.data(), out.data(), n, false);
+    stage(tone.data(), out.data(), n, false);
     double in_power = 0, out_power = 0;
     for (int32_t i = n / 2; i < n; ++i) in_power += double(tone[size_t(i)]) * tone[size_t(i)], out_power += double(out[size_t(i)]) * out[size_t(i)];
     EXPECT_NEAR(10 * std::log10(out_power / in_power), 0.0, 0.1);
@@ -182,14 +188,14 @@ TEST(SoundStep, OutputStateRoundTripIsExact) {
     for (size_t i = 0; i < in.size(); ++i) in[i] = int32_t((i * 7919) % 20000) - 3000;
     std::vector<int16_t> whole(in.size()), resumed(in.size());
     sound_output_reset();
-    sound_output_stage(in.data(), whole.data(), 500, true);
+    stage(in.data(), whole.data(), 500, true);
     uint8_t saved[sound_output_state_size];
     sound_output_state(saved);
-    sound_output_stage(in.data() + 1000, whole.data() + 1000, 500, true);
+    stage(in.data() + 1000, whole.data() + 1000, 500, true);
     sound_output_reset();
-    sound_output_stage(in.data() + 1000, resumed.data(), 300, true);
+    stage(in.data() + 1000, resumed.data(), 300, true);
     sound_output_load(saved);
-    sound_output_stage(in.data() + 1000, resumed.data() + 1000, 500, true);
+    stage(in.data() + 1000, resumed.data() + 1000, 500, true);
     EXPECT_TRUE(std::equal(whole.begin() + 1000, whole.end(), resumed.begin() + 1000));
 }
 
@@ -238,7 +244,7 @@ TEST(SoundStep, WithoutFmOnlyTheToneGeneratorSounds) {
     sn76496_mix(tone.data(), setup.spf, false);
     std::vector<int16_t> expected(size_t(setup.spf));
     sound_output_reset();
-    sound_output_stage(tone.data(), expected.data(), setup.spf, false);
+    stage(tone.data(), expected.data(), setup.spf, false);
     EXPECT_EQ(buffer, expected);
     EXPECT_TRUE(std::any_of(tone.begin(), tone.end(), [](int32_t v) { return v != 0; }));
 }
