@@ -215,7 +215,7 @@ void sound_frame_end() {
     render_to(samples_per_frame);
     if (stereo_mix == bool(core_options & OPT_STEREO))
         sound_output_stage(mix.data(), sound_buffer, samples_per_frame, stereo_mix);
-    std::memset(mix.data(), 0, mix.size() * sizeof mix[0]);
+    std::fill(mix.begin(), mix.end(), 0);
     cursor = mix_end = nullptr;
     rendered = 0;
 }
