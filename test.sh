@@ -10,6 +10,8 @@ vexo_build build -DCMAKE_BUILD_TYPE=Release
 vexo_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
 
 status=0
+# Which folder may include which.
+tools/scripts/check_layers.sh || status=1
 (cd build && ctest --output-on-failure -j "$(nproc)") || status=1
 # The CP/M exercisers run billions of instructions: once, in the optimised build, is enough.
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)" -LE exerciser) || status=1

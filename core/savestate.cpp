@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
 #include "video/video.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound.h"
+#include "sound/sn76496.h"
 
 Sn76496State sn76496;
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound.h"
+#include "sound/ym2612.h"
 #include "sound/ym2612_engine.h"
 
 Ym2612State ym2612;

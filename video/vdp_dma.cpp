@@ -1,6 +1,6 @@
 // DMA: 68000 memory to VRAM, CRAM or VSRAM, VRAM fill and VRAM copy, each completed inside the
 // port write that starts it.
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/savestate.h"
+#include "core/state_stream.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
 #include "tests/common/testdata.h"
@@ -27,25 +28,6 @@ constexpr size_t at_ram = 32, at_vram = at_ram + 65536, at_zram = at_vram + 6553
                  at_misc = at_cpu + 96, at_video = at_misc + 32, at_z80 = at_video + 64, at_sn = at_z80 + 96,
                  at_ym = at_sn + 112, full_size = at_ym + 516;
 
-struct MemoryStream {
-    Bytes data;
-    size_t pos = 0;
-};
-
-size_t memory_read(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<MemoryStream*>(file);
-    size_t n = std::min(size * count, s->data.size() - s->pos);
-    std::memcpy(buffer, s->data.data() + s->pos, n);
-    s->pos += n;
-    return n / size;
-}
-size_t memory_write(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<MemoryStream*>(file);
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    s->data.insert(s->data.end(), p, p + size * count);
-    return count;
-}
-
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -55,13 +37,13 @@ uint32_t get32(const Bytes& b, size_t at) {
 
 class StateTest : public MachineTest {
 protected:
-    MemoryStream stream;
+    StateBytesStream stream;
     StateStreamFn file_read = state_read, file_write = state_write;  // the fread/fwrite defaults
 
     void SetUp() override {
         cart.put16(0x200, 0x60FE);  // bra.s * : a game waiting for its interrupt
-        state_read = memory_read;
-        state_write = memory_write;
+        state_read = state_bytes_read;
+        state_write = state_bytes_write;
     }
     void TearDown() override {
         state_file = nullptr;
@@ -77,7 +59,7 @@ protected:
         state_file = &stream;
         state_mode = STATE_SAVE | STATE_PROCESS;
         EXPECT_EQ(state_save_load(), 0);
-        return stream.data;
+        return stream.bytes;
     }
     // Returns how many bytes of the file the load consumed.
     size_t load(const Bytes& file) {
@@ -507,6 +489,31 @@ TEST_F(StateTest, DamagedStatesNeverBreakTheMachine) {
     std::free(demo);
     std::free(bank_map.swap_buffer);
     bank_map.swap_buffer = nullptr;
+}
+
+// A fixed buffer ends like a file: the transfer that crosses its end comes up short, and with
+// no buffer a write only counts.
+TEST(StateMemoryStream, TransfersStopAtTheEnd) {
+    uint8_t buffer[6] = {1, 2, 3, 4, 5, 6}, out[4] = {};
+    StateMemoryStream m{buffer, sizeof buffer, 0};
+    EXPECT_EQ(state_memory_read(out, 1, 4, &m), 4u);
+    EXPECT_EQ(state_memory_read(out, 1, 4, &m), 2u);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 6);
+    EXPECT_EQ(out[2], 3);  // untouched past the short read
+    EXPECT_EQ(m.pos, 6u);
+
+    uint8_t data[4] = {9, 9, 9, 9};
+    m.pos = 4;
+    EXPECT_EQ(state_memory_write(data, 1, 4, &m), 2u);
+    EXPECT_EQ(buffer[5], 9);
+    EXPECT_EQ(state_memory_write(data, 1, 4, &m), 0u);
+
+    StateMemoryStream counter{nullptr, 0, 0};
+    EXPECT_EQ(state_memory_write(data, 1, 4, &counter), 4u);
+    EXPECT_EQ(state_memory_write(data, 1, 3, &counter), 3u);
+    EXPECT_EQ(counter.pos, 7u);
+    EXPECT_EQ(state_memory_read(out, 1, 1, &counter), 0u);
 }
 
 }  // namespace

@@ -293,15 +293,8 @@ void load(Cpu68kContext& c, const Test& t) {
     c.x_flag = uint8_t(s.sr >> 3);
     c.flags = uint8_t((s.sr & 0xC) | (s.sr & 1) << 1 | (s.sr >> 1 & 1));
     uint32_t pc = (s.pc - 4) & 0xFFFFFF;
-    c.ram_base = memory.data() + ((pc & 0xFF0000) >> 1);
-    c.rom_base_ref = &rom_pointer;
-    c.rom_size_ref = &rom_size;
-    c.read8 = c.fetch8 = read8;
-    c.read16 = c.fetch16 = read16;
-    c.read32 = c.fetch32 = read32;
-    c.write8 = write8;
-    c.write16 = write16;
-    c.write32 = write32;
+    cpu68k_install_memory(c, {memory.data() + ((pc & 0xFF0000) >> 1), &rom_pointer, &rom_size, read8, read16,
+                              read32, write8, write16, write32});
     c.pc_base = 0;
     c.pc = reinterpret_cast<const uint16_t*>(uintptr_t(pc));
     c.cycles = 0;
