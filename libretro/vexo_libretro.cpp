@@ -318,11 +318,15 @@ bool retro_serialize(void* data, size_t size) {
     return true;
 }
 
-// The face refuses a blob of another marker, version or size (a state made under other options)
-// before it touches the machine.
+// Every state a frontend hands back was made by retro_serialize of this build (rewind, run-ahead,
+// netplay, its state files), so anything else is refused before the machine is touched: another
+// marker ("Vexo" in bytes 0-3), another version (bytes 8-11, little-endian) or another size.
 bool retro_unserialize(const void* data, size_t size) {
     if (!loaded || !data) return false;
-    if (core_state_load_memory(static_cast<const uint8_t*>(data), size) != 0) {
+    const auto* blob = static_cast<const uint8_t*>(data);
+    const bool fits = size == state_size && size >= 12 && std::memcmp(blob, "Vexo", 4) == 0 &&
+                      (blob[8] | blob[9] << 8 | blob[10] << 16 | uint32_t(blob[11]) << 24) == core_version;
+    if (!fits || core_state_load_memory(blob, size) != 0) {
         log_out(RETRO_LOG_WARN, "vexo: refused a save state that does not fit this cartridge and these options\n");
         return false;
     }

@@ -317,6 +317,7 @@ TEST_F(Libretro, UnserializeReplaysTheSameSound) {
     Frames first = run(20);
     ASSERT_TRUE(host.core.unserialize(state.data(), state.size()));
     Frames again = run(20);
+    // Drop this skip once the states carry the sound chips' phases and envelopes too.
     if (first.sound != again.sound)
         GTEST_SKIP() << "the sound chips' state holds their registers only, so sound after a load differs; "
                         "enable once the YM2612 and SN76496 states carry their phases and envelopes";
@@ -330,9 +331,10 @@ TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {
     host.core.run();
     const std::vector<uint16_t> next = host.picture;
 
-    Bytes marker = good, version = good;
+    Bytes marker = good, older = good, newer = good;
     marker[1] ^= 0xFF;
-    version[8] ^= 0x01;
+    older[8] -= 1;
+    newer[8] += 1;
     struct Case {
         const char* what;
         Bytes blob;
@@ -342,7 +344,8 @@ TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {
         {"one byte too many", [&] { Bytes b = good; b.push_back(0); return b; }()},
         {"empty", {}},
         {"wrong marker", marker},
-        {"other version", version},
+        {"an older version laid out as this one", older},
+        {"a newer version", newer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,7 +376,7 @@ TEST_F(Libretro, HostileImagesAreRefusedOrRunSafely) {
         {"one byte", {0x4E}, true},
         {"noise", noise, true},
         {"an image whose header says 'RA' with a lying window", [] {
-             Bytes b(0x200, 0);
+             Bytes b(0x400, 0);
              std::memcpy(b.data() + 0x1B0, "RA\xF8\x20\xFF\xFF\xFF\x00\x00\x00\x00\x01", 12);
              return b;
          }(), true},
