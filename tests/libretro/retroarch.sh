@@ -68,6 +68,9 @@ EOF
     return 1
   fi
   [ -s "$dir/shot.png" ] || { echo "$name: no screenshot"; tail -n 40 "$dir/retroarch.log"; return 1; }
+  # The frontend keeps the cartridge RAM (the demo has the default 16 KB window) in a save file.
+  local srm="$dir/$(basename "${rom%.*}").srm"
+  [ "$(stat -c %s "$srm" 2>/dev/null)" = 16384 ] || { echo "$name: no 16 KB save file $srm"; return 1; }
   echo -n "$name: "
   "$compare" "$dir/shot.png" "$work/reference.png" "$allowed"
 }
