@@ -281,7 +281,7 @@ void retro_reset() {
 }
 
 void retro_run() {
-    if (!loaded) return;
+    if (!loaded || !video_out || !audio_out || !input_poll || !input_state) return;
     bool changed = false;
     if (environment(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed) apply_settings(wanted_settings());
 
