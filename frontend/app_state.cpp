@@ -8,3 +8,5 @@ wchar_t rom_path[rom_path_chars] = {};
 uint8_t* rom_image = nullptr;
 uint32_t rom_size = 0;
 bool ipaq_h3800 = false;
+HDC paused_dc = nullptr;
+HBITMAP paused_bitmap = nullptr;

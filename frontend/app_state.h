@@ -26,3 +26,8 @@ extern uint32_t rom_size;
 
 // The device's OEM text is "compaq ipaq h3800": its frame buffer sits at a fixed place.
 extern bool ipaq_h3800;
+
+// The paused screen's picture: a memory context with a DIB section selected, made by
+// capture_paused_picture (display.h) and painted by the shell; null before the first pause.
+extern HDC paused_dc;
+extern HBITMAP paused_bitmap;

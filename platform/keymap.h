@@ -1,7 +1,8 @@
 // Host keys and game-controller inputs to the device's virtual-key codes (input.h), as data the
 // SDL2 backend looks up. The host values are SDL2's: keycodes (SDL_Keycode, SDLK_*) and
-// game-controller buttons and axes (SDL_GameControllerButton, SDL_GameControllerAxis). Keys not
-// listed reach the device as nothing; F10, F11 and F12 are left free for the window (view
+// game-controller buttons and axes (SDL_GameControllerButton, SDL_GameControllerAxis). Letters
+// and digits not bound otherwise reach the device as their own codes ('A', '0'); other keys not
+// listed reach it as nothing; F10, F11 and F12 are left free for the window (view
 // turning and the like).
 #pragma once
 
@@ -32,7 +33,7 @@ struct ControllerAxisBinding {
 };
 constexpr int32_t controller_axis_threshold = 16000;  // of SDL's -32768..32767
 
-std::span<const HostKeyBinding> host_key_bindings();
+std::span<const HostKeyBinding> host_key_bindings();  // the bindings besides letters and digits
 std::span<const ControllerButtonBinding> controller_button_bindings();
 std::span<const ControllerAxisBinding> controller_axis_bindings();
 // 0 when the host key or button means nothing to the device.
