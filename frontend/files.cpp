@@ -124,6 +124,8 @@ bool read_file(const std::wstring& path, size_t limit, std::vector<uint8_t>* out
     return ok;
 }
 
+}  // namespace
+
 // The core's loader carries on past a short block and leaves the machine as far as it got, so
 // the whole file is read and checked first, and a load that still fails part-way is undone
 // from a copy of the machine taken just before.
@@ -149,8 +151,6 @@ int save_state_file(const std::wstring& path) {
     if (core_state_save_memory(state.data(), state.size()) != 0) return 1;
     return write_file_replacing(path, state.data(), state.size());
 }
-
-}  // namespace
 
 int state_file_command(bool load) {
     wchar_t name[MAX_PATH] = {};

@@ -21,6 +21,11 @@ void open_cartridge_command();
 // 0 when the state was loaded or saved, 1 otherwise (nothing chosen, no game, unreadable or
 // unfit file, write failure). A state that cannot be loaded whole leaves the game as it was.
 int state_file_command(bool load);
+// The two halves of the command once a file is chosen: 0 ok, 1 failed. A file is loaded only
+// when its marker, version and length fit and every block reads whole; otherwise the machine is
+// left exactly as it was.
+int load_state_file(const std::wstring& path);
+int save_state_file(const std::wstring& path);
 
 // files.cpp: cartridge RAM kept beside the image. The name is the image's with the extension
 // of its file name replaced by "srm" (".srm" appended when the file name has none).

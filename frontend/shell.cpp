@@ -209,8 +209,7 @@ int start_game() {
     core_insert(rom_image, rom_size);
     read_cart_ram_file();
 
-    pace_base_ms = GetTickCount();
-    pace_frames = 0;
+    pacing_restart();
     run_state = RUN_RUNNING;
     enter_full_screen(main_window);
     if (display_closed) open_display_again();
@@ -423,7 +422,7 @@ LRESULT main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
         // A tap that the keypad does not take toggles between running and paused.
-        if (keypad_tap(msg == WM_LBUTTONDOWN, LOWORD(lparam), HIWORD(lparam))) {
+        if (screen_tap(msg == WM_LBUTTONDOWN, lparam)) {
             if (run_state == RUN_RUNNING) pause_emulation(window);
             else if (run_state == RUN_PAUSED) resume_emulation(window);
         }
