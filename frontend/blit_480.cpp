@@ -94,11 +94,13 @@ void landscape_right(int32_t n, const uint16_t* s) {
     if (c >= display_geometry.cxWidth) return;
     Row<P> a = blit::row<P>(0);
     a.p += ptrdiff_t(display_geometry.cxWidth - c - 2) * a.step();
+    const ptrdiff_t down = blit::ypitch();
     for (int i = 0; i < 320; ++i) {
-        a.put_pair(0, s[i]);
-        a.p += blit::ypitch();
-        a.put_pair(0, s[i]);
-        a.p += blit::ypitch();
+        const uint16_t v = s[i];
+        a.put_pair(0, v);
+        a.p += down;
+        a.put_pair(0, v);
+        a.p += down;
     }
     if (c == 16) clear_borders<P>();
 }

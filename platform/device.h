@@ -58,7 +58,7 @@ Backend device_backend();
 // rotated-buffer device. Everything that draws or presents reaches pixel (x, y) through
 // device_pixel, so both layouts show the same picture.
 uint16_t* device_screen();
-uint16_t* device_pixel(int32_t x, int32_t y);
+uint16_t* device_pixel(int32_t x, int32_t y);  // null outside the screen
 // Drawing marks the screen changed (GXEndDraw, the window system's painting); the window
 // backend presents it when the generation moves on.
 void device_screen_touch();

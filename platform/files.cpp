@@ -244,6 +244,11 @@ bool device_mount(LPCWSTR device_folder, const std::string& host_folder) {
     if (!device_folder || !split(device_folder, &parts) || parts.empty() || !host ||
         ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
+    // The folders that lead to the mount point exist, so a listing reaches it.
+    for (size_t n = 1; n < parts.size(); ++n) {
+        std::string prefix;
+        if (resolve(Parts(parts.begin(), parts.begin() + ptrdiff_t(n)), &prefix)) ::mkdir(prefix.c_str(), 0777);
+    }
     std::lock_guard lock(files_mutex);
     std::erase_if(mounts, [&](const Mount& m) { return m.parts.size() == parts.size() && same_parts(m.parts, parts, parts.size()); });
     mounts.push_back(Mount{parts, *host});

@@ -19,8 +19,8 @@ struct SECURITY_ATTRIBUTES;
 // The host path for a device path, or false (last error ERROR_ACCESS_DENIED for a refused
 // path, ERROR_PATH_NOT_FOUND when there is no device root). The last parts need not exist.
 bool device_path_to_host(LPCWSTR device_path, std::string* host_path);
-// Shows the host folder as a device folder ("\Storage Card"); the host folder must exist.
-// Mounts end at device_start.
+// Shows the host folder as a device folder ("\Storage Card"); the host folder must exist. The
+// folders leading to the mount point are made in the device root. Mounts end at device_start.
 bool device_mount(LPCWSTR device_folder, const std::string& host_folder);
 // The host's per-user folders ($XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or
 // ~/.local/share), each followed by "/vexo"; empty when neither the variable nor HOME is set.

@@ -133,8 +133,12 @@ BOOL SHGetSpecialFolderPath(HWND, LPWSTR lpszPath, int nFolder, BOOL fCreate) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (fCreate && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        CreateDirectoryW(folder.c_str(), nullptr);
+    // Made with every folder that leads to it.
+    for (size_t end = 1; fCreate && end != std::wstring::npos;) {
+        end = folder.find(L'\\', end + 1);
+        const std::wstring prefix = folder.substr(0, end);
+        if (GetFileAttributesW(prefix.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(prefix.c_str(), nullptr);
+    }
     std::wcscpy(lpszPath, folder.c_str());
     return TRUE;
 }

@@ -86,8 +86,9 @@ MMRESULT waveOutReset(HWAVEOUT hwo);
 uint32_t wave_underruns();
 
 // headless/audio_headless.cpp: the simulated device keeps what it played (the buffers' samples
-// in order, no silence) while recording is on. Recording survives device_start; the samples
-// and their format are those of the last device opened since recording began.
+// in order, no silence) while recording is on. Recording survives device_start; the format is
+// that of the device opened since recording began, and a device opened with another rate or
+// channel count starts the recording again.
 void headless_audio_record(bool on);
 std::vector<int16_t> headless_audio_samples();
 // A 16-bit PCM WAV file of the recorded samples, in the recorded format; false when it cannot
