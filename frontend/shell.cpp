@@ -15,6 +15,7 @@
 #include "frontend/settings.h"
 #include "frontend/wave.h"
 #include "platform/files.h"
+#include "platform/fullscreen.h"
 #include "platform/gdi.h"
 #include "platform/gx.h"
 #include "platform/library.h"
