@@ -14,7 +14,7 @@ bool draw_per_frame = false;
 bool raw_frame_buffer = false;
 int32_t picture_top = 0;
 CoreLineFn line_blitter = blit_none;
-CoreLineFn line_callback = nullptr;
+CoreLineFn frame_line_callback = nullptr;
 uint16_t prev_line[320] = {};
 
 int32_t blit_none(int32_t, const uint16_t*) { return 0; }
@@ -125,9 +125,9 @@ int render_frame(void (*run_one)()) {
     else if (per_frame)
         frame_buffer = static_cast<uint8_t*>(GXBeginDraw());
     if (!frame_buffer) return 1;
-    line_callback = line_blitter;
+    frame_line_callback = line_blitter;
     run_one();
-    line_callback = nullptr;
+    frame_line_callback = nullptr;
     // The fast renderer draws the whole picture at the end of the frame; it leaves through the
     // same blitter.
     if (core_options_now() & OPT_FAST)

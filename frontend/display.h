@@ -16,8 +16,9 @@ extern bool draw_per_frame;                   // acquire and release around ever
 extern bool raw_frame_buffer;                 // from the display driver; Game API never opened
 extern int32_t picture_top;                   // added to every row of the portrait layouts
 extern CoreLineFn line_blitter;
-// The line output of the frame being run: line_blitter inside render_frame, else null.
-extern CoreLineFn line_callback;
+// The line output of the frame being run (the core's line_callback): line_blitter inside
+// render_frame, else null.
+extern CoreLineFn frame_line_callback;
 extern uint16_t prev_line[320];  // an earlier source line, for the blending layouts
 
 // The iPAQ H3800's frame buffer: physically landscape at a fixed address, pixel (0, 0) here.

@@ -15,8 +15,8 @@ uint32_t keypad_bits = 0;
 int32_t pace_fps = 60;
 uint32_t pace_base_ms = 0;
 int32_t pace_frames = 0;
+bool frame_skip_render = false;
 uint64_t frames_emulated = 0;
-bool skip_render = false;
 
 void keypad_setup() {
     keypad_images_register();
@@ -90,8 +90,8 @@ void run_frame() {
         if (GetAsyncKeyState(int(settings.active_keys[i])) & 0xFFFF) bits |= 1u << i;
     if (is_pocket_pc()) bits |= keypad_bits;
     frame.pads[0] = bits;
-    frame.render = !skip_render;
-    frame.line = line_callback;
+    frame.render = !frame_skip_render;
+    frame.line = frame_line_callback;
     // The slot must hold what the core writes at its own rate and channel count.
     const bool stereo = core_options_now() & OPT_STEREO;
     frame.sound = settings.EnableSound && wave_slot_holds(core_sound_rate(), stereo) ? wave_current_slot() : nullptr;
@@ -127,9 +127,9 @@ int pacing_step() {
         return 1;
     }
     const int64_t k = delta < 10 ? delta : 10;
-    skip_render = true;
+    frame_skip_render = true;
     for (int64_t i = 1; i < k; ++i) run_frame();
-    skip_render = false;
+    frame_skip_render = false;
     render_frame(run_frame);
     return 0;
 }

@@ -24,8 +24,8 @@ extern uint32_t keypad_bits;  // pad bits held by taps on the keypad
 extern int32_t pace_fps;
 extern uint32_t pace_base_ms;
 extern int32_t pace_frames;
-// Frames run while set are emulated without drawing.
-extern bool skip_render;
+// Frames run while set are emulated without drawing (the core's skip_render).
+extern bool frame_skip_render;
 extern uint64_t frames_emulated;  // every frame run since the program started
 
 // input.cpp

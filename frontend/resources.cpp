@@ -1,7 +1,6 @@
 // The program's resources: the main menu bar and its menu, the dialogs' menu bar, the three
 // settings dialogs and the paused screen's text.
 #include "frontend/dialogs.h"
-#include "frontend/input.h"
 #include "frontend/shell.h"
 #include "platform/resources.h"
 
@@ -94,5 +93,4 @@ void register_resources() {
     resources_add_dialog(IDD_DISPLAY, display_dialog());
     resources_add_dialog(IDD_SOUND, sound_dialog());
     resources_add_string(IDS_GAME_PAUSED, L"Game paused.");
-    keypad_images_register();
 }

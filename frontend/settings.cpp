@@ -61,7 +61,7 @@ uint32_t* dword_field(Settings& s, const Value& v) {
 
 void read_value(HKEY key, const Value& v) {
     if (v.kind == Kind::Text) {
-        wchar_t buffer[rom_init_dir_chars];
+        wchar_t buffer[rom_init_dir_chars] = {};
         DWORD size = sizeof buffer, type = 0;
         if (RegQueryValueExW(key, v.name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != LONG(ERROR_SUCCESS) ||
             type != REG_SZ)

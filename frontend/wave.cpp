@@ -63,7 +63,9 @@ int wave_open(uint32_t rate, uint32_t channels) {
         }
         h.dwBufferLength = wave_slot_bytes;
     }
-    wave_free = CreateSemaphoreW(nullptr, LONG(n), LONG(n), nullptr);
+    // One slot is always the one being filled, so at most N - 1 may be queued: with N, the
+    // frame after a full ring would write into a slot the device still plays.
+    wave_free = CreateSemaphoreW(nullptr, LONG(n) - 1, LONG(n), nullptr);
     wave_index = 0;
     return 0;
 }

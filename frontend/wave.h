@@ -15,7 +15,7 @@ extern uint32_t wave_slot_stride;
 extern uint8_t* wave_memory;
 extern WAVEHDR* wave_headers;  // null while no ring exists
 extern uint32_t wave_index;    // the slot the next frame fills
-extern HANDLE wave_free;
+extern HANDLE wave_free;  // free slots besides the one being filled: N - 1 at open
 
 // wave.cpp
 int wave_open(uint32_t rate, uint32_t channels);  // 0, or 1 when the ring cannot be allocated

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/vexo_core.h"
@@ -100,8 +101,8 @@ inline void blit_frame(CoreLineFn blitter, const SourceFrame& frame) {
 struct DemoCartridge {
     uint8_t* image = nullptr;
     uint32_t size = 0;
-    bool load(bool pal = false) {
-        core_init(CoreConfig{});
+    bool load(bool pal = false, const CoreConfig& config = CoreConfig{}) {
+        core_init(config);
         if (core_load_file(testrom_path("demo.bin").c_str(), &image, &size) != 0) return false;
         // A 50 Hz variant: the header's region field says Europe only.
         if (pal) image[0x1F0 ^ 1] = 'E';
