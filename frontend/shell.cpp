@@ -35,7 +35,8 @@ bool display_closed = false;
 RECT idle_rect{0, 146, 0, 0}, paused_rect{0, 146, 0, 0};
 bool idle_rect_set = false, paused_rect_set = false;
 HFONT screen_font = nullptr;  // made at the first paint, kept until the window goes
-uint64_t frame_limit = 0;
+ShellRunOptions run_options;
+uint64_t frame_limit = 0;  // frames_emulated at which the run ends; 0: never
 
 constexpr DWORD SHFS_SHOW_ALL = SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_SHOWSTARTICON;
 constexpr DWORD SHFS_HIDE_ALL = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
@@ -112,6 +113,8 @@ int32_t detect_platform() {
 }
 
 int shell_start(HINSTANCE instance) {
+    display_closed = false;
+    idle_rect_set = paused_rect_set = false;
     platform_kind = detect_platform();
     if (HWND first = FindWindowW(L"Vexo", nullptr)) {
         SetForegroundWindow(first);
@@ -162,6 +165,7 @@ bool shell_step() {
         pacing_step();
         if (frame_limit && frames_emulated >= frame_limit && main_window) {
             frame_limit = 0;
+            if (run_options.at_limit) run_options.at_limit();
             PostMessageW(main_window, WM_CLOSE, 0, 0);
         }
         Sleep(1);
@@ -177,13 +181,17 @@ void shell_finish() {
 
 int app_main(HINSTANCE instance) {
     if (shell_start(instance) != 0) return 0;
+    if (run_options.open_at_start) PostMessageW(main_window, WM_COMMAND, IDM_LOAD_ROM, 0);
     while (shell_step()) {
     }
     shell_finish();
     return 0;
 }
 
-void shell_set_frame_limit(uint64_t frames) { frame_limit = frames ? frames_emulated + frames : 0; }
+void shell_configure(const ShellRunOptions& options) {
+    run_options = options;
+    frame_limit = options.frames ? frames_emulated + options.frames : 0;
+}
 uint64_t shell_frames_run() { return frames_emulated; }
 
 // ---- games -----------------------------------------------------------------------------------

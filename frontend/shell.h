@@ -50,7 +50,14 @@ void enter_full_screen(HWND window);
 void enable_game_menu_items();
 extern HANDLE backlight_request;  // held while running with KeepBacklightOn
 
-// shell.cpp: a run that ends by itself once `frames` frames have been emulated (0: never), for
-// the host program's headless form; the exit path is the ordinary one.
-void shell_set_frame_limit(uint64_t frames);
-uint64_t shell_frames_run();
+// shell.cpp: how the host program runs the application. With open_at_start the open-cartridge
+// command runs as soon as the window is up (the host has given the file chooser its first
+// answer). With frames, the run ends by itself once that many frames have been emulated:
+// at_limit is called first (the screen still shows the game), then the ordinary exit path runs.
+struct ShellRunOptions {
+    bool open_at_start = false;
+    uint64_t frames = 0;
+    void (*at_limit)() = nullptr;
+};
+void shell_configure(const ShellRunOptions& options);
+uint64_t shell_frames_run();  // frames emulated since the program started
