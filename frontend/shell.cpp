@@ -14,6 +14,7 @@
 #include "frontend/input.h"
 #include "frontend/settings.h"
 #include "frontend/wave.h"
+#include "platform/device.h"
 #include "platform/files.h"
 #include "platform/fullscreen.h"
 #include "platform/gdi.h"
@@ -162,7 +163,9 @@ bool shell_step() {
         return true;
     }
     if (run_state == RUN_RUNNING) {
-        pacing_step();
+        // The blitters write straight into the held frame buffer; the host's view of the
+        // screen shows those writes once told that the screen changed.
+        if (pacing_step() == 0) device_screen_touch();
         if (frame_limit && frames_emulated >= frame_limit && main_window) {
             frame_limit = 0;
             if (run_options.at_limit) run_options.at_limit();

@@ -26,6 +26,7 @@ struct Options {
     bool headless = false;
     uint64_t frames = 0;
     std::string screenshot, wav, cartridge;
+    bool stats = false;
 };
 
 const char* const usage =
@@ -39,6 +40,7 @@ const char* const usage =
     "  --frames N                    exit after N emulated frames, through the ordinary exit\n"
     "  --screenshot F.png            at that moment, the whole device screen as a PNG\n"
     "  --wav F.wav                   with --headless, the sound played, as a WAV file\n"
+    "  --stats                       at exit: frames emulated and sound underruns\n"
     "  --help                        this text\n"
     "CARTRIDGE (.bin, .gen, .smd, .zip) starts at once, from the device's \\Storage Card.\n";
 
@@ -82,6 +84,8 @@ Options parse(int argc, char** argv) {
             o.frames = number(value(), "--frames", 1);
         } else if (a == "--screenshot") {
             o.screenshot = value();
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--wav") {
             o.wav = value();
         } else if (!a.empty() && a[0] == '-') {
@@ -154,6 +158,9 @@ int main(int argc, char** argv) {
     run.at_limit = write_outputs;
     shell_configure(run);
     app_main(GetModuleHandleW(nullptr));
+    if (options.stats)
+        std::fprintf(stderr, "vexo: %llu frames, %u sound underruns\n",
+                     static_cast<unsigned long long>(shell_frames_run()), wave_underruns());
     if (!options.headless) host_view_close();
     return exit_status;
 }
