@@ -112,11 +112,15 @@ void accept_name(Chooser& c) {
     finish(c, join(c.folder, name));
 }
 
+void go_up(Chooser& c);
+
 void activate(Chooser& c, int i) {
     if (i < 0 || i >= int(c.entries.size())) return;
     const Entry& e = c.entries[size_t(i)];
-    if (e.folder) {
-        c.folder = e.name == L".." ? parent_of(c.folder) : join(c.folder, e.name);
+    if (e.name == L"..") {
+        go_up(c);
+    } else if (e.folder) {
+        c.folder = join(c.folder, e.name);
         list_folder(c);
     } else if (c.save) {
         c.name = e.name;
