@@ -353,6 +353,7 @@ void filedialog_register_class() {
 }
 
 void filedialog_set_first_answer(const std::wstring& device_path) { g_first_answer = device_path; }
+bool filedialog_has_first_answer() { return !g_first_answer.empty(); }
 
 bool filedialog_matches(const std::wstring& name, const std::wstring& patterns) {
     size_t start = 0;

@@ -1,5 +1,6 @@
 // The title bar along the top of the screen: it sits below every application window, shows the
 // active window's title and, for a dialog that asked for it, the "ok" button that sends IDOK.
+#include "platform/aygshell.h"
 #include "platform/device.h"
 #include "platform/menubar.h"
 #include "platform/window_system.h"
@@ -75,3 +76,13 @@ void taskbar_ensure() {
 void taskbar_refresh() {
     if (window_get(g_taskbar)) InvalidateRect(g_taskbar, nullptr, FALSE);
 }
+
+BOOL SHFullScreen(HWND hwnd, DWORD state) {
+    if (!IsWindow(hwnd)) return FALSE;
+    taskbar_ensure();
+    if (state & SHFS_HIDETASKBAR) ShowWindow(g_taskbar, SW_HIDE);
+    if (state & SHFS_SHOWTASKBAR) ShowWindow(g_taskbar, SW_SHOWNA);
+    return TRUE;
+}
+
+BOOL SHSipPreference(HWND hwnd, SIPSTATE) { return IsWindow(hwnd) ? TRUE : FALSE; }
