@@ -169,10 +169,9 @@ void draw_button(HDC hdc, const RECT& r, const wchar_t* text, bool enabled) {
 
 void paint(HWND hwnd) {
     Chooser* c = chooser_of(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     gdi_fill(hdc, r, ui::kPanel);
     SetBkMode(hdc, TRANSPARENT);
     int pad = ui_px(6);
@@ -222,7 +221,6 @@ void paint(HWND hwnd) {
     draw_button(hdc, c->up, L"Up", c->folder != L"\\");
     draw_button(hdc, c->cancel, L"Cancel", true);
     draw_button(hdc, c->ok, c->save ? L"Save" : L"Open", can_ok);
-    EndPaint(hwnd, &ps);
 }
 
 Hit hit_test(const Chooser& c, POINT p, int* row) {

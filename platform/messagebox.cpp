@@ -27,10 +27,9 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!b) return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            RECT r;
-            GetClientRect(hwnd, &r);
+            PaintScope paint(hwnd);
+            HDC hdc = paint.hdc;
+            RECT r = paint.client;
             gdi_fill(hdc, r, ui::kPanel);
             gdi_fill(hdc, RECT{0, 0, r.right, b->caption_h}, ui::kBarBack);
             gdi_frame(hdc, r, ui::kFrame);
@@ -43,7 +42,6 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             SetTextColor(hdc, ui::kText);
             Window* w = window_get(hwnd);
             DrawTextW(hdc, w->text.c_str(), -1, &b->text, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
-            EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_COMMAND:

@@ -22,10 +22,9 @@ HWND done_target() {
 LRESULT taskbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            RECT r;
-            GetClientRect(hwnd, &r);
+            PaintScope paint(hwnd);
+            HDC hdc = paint.hdc;
+            RECT r = paint.client;
             gdi_fill(hdc, r, ui::kBarBack);
             SetBkMode(hdc, TRANSPARENT);
             SetTextColor(hdc, ui::kBarText);
@@ -40,7 +39,6 @@ LRESULT taskbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
                 SelectObject(hdc, gdi_ui_font(ui_px(12), true));
                 DrawTextW(hdc, L"ok", -1, &ok, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             }
-            EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_LBUTTONDOWN: {

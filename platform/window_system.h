@@ -118,6 +118,19 @@ HFONT gdi_ui_font(int pixels, bool bold);
 // The scale from 96 pixels per inch to the device's.
 int ui_px(int pixels_at_96);
 
+// A built-in window's WM_PAINT: the context from BeginPaint and the client rectangle, ended
+// when it goes out of scope.
+struct PaintScope {
+    explicit PaintScope(HWND hwnd) : hwnd(hwnd), hdc(BeginPaint(hwnd, &ps)) { GetClientRect(hwnd, &client); }
+    ~PaintScope() { EndPaint(hwnd, &ps); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HWND hwnd;
+    PAINTSTRUCT ps{};
+    HDC hdc;
+    RECT client{};
+};
+
 // Shared look of the built-in windows.
 namespace ui {
 constexpr COLORREF kBarBack = RGB(0, 51, 102), kBarText = RGB(255, 255, 255);

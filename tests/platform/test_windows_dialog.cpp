@@ -106,13 +106,7 @@ protected:
             item(L"COMBOBOX", L"", 1027, CBS_DROPDOWNLIST, 80, 70, 60, 60),
         };
         resources_add_dialog(108, t);
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hbrBackground = CreateSolidBrush(RGB(64, 64, 64));
-        wc.lpszClassName = L"Vexo";
-        RegisterClassW(&wc);
-        main = CreateWindowExW(0, L"Vexo", L"Vexo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        main = make_main(DefWindowProcW);
         settle();
     }
     INT_PTR run(DLGPROC proc = display_proc) {

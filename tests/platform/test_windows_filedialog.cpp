@@ -18,12 +18,7 @@ protected:
         WindowTest::SetUp();
         for (const char* f : {"Games/a.bin", "Games/b.txt", "Games/c.GEN", "Games/z.zip", "Games/sub/deep.smd", "top.bin"})
             write_file(root() + "/" + f, "x");
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = L"Vexo";
-        RegisterClassW(&wc);
-        main = CreateWindowExW(0, L"Vexo", L"Vexo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        main = make_main(DefWindowProcW);
         settle();
         file[0] = 0;
     }

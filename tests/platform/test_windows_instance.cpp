@@ -10,20 +10,11 @@
 
 namespace {
 
-LRESULT plain_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) { return DefWindowProcW(hwnd, msg, wparam, lparam); }
 
 using Clock = std::chrono::steady_clock;
 
 class InstanceTest : public WindowTest {
 protected:
-    static HWND make_main() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = plain_proc;
-        wc.lpszClassName = L"Vexo";
-        RegisterClassW(&wc);
-        return CreateWindowExW(0, L"Vexo", L"Vexo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-    }
     // The first instance, in a child process: runs its loop until asked to come forward (exit
     // 0) or until it gives up (exit 1). It writes a byte to `ready` once its window exists.
     static pid_t start_first_instance(int ready) {

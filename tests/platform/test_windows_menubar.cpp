@@ -31,13 +31,7 @@ protected:
         resources_add_menu(101, menu);
         resources_add_menubar(101, MenuBarDesc{101, {{102, L"File", 0}, {40015, L"Options", 1}}});
         resources_add_menubar(106, MenuBarDesc{0, {{40027, L"OK"}, {40028, L"Cancel"}}});
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = main_proc;
-        wc.hbrBackground = CreateSolidBrush(RGB(64, 64, 64));
-        wc.lpszClassName = L"Vexo";
-        RegisterClassW(&wc);
-        main = CreateWindowExW(0, L"Vexo", L"Vexo v0.047", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        main = make_main(main_proc);
         bar = create_bar(101);
         ASSERT_NE(bar, nullptr);
         settle();

@@ -9,6 +9,8 @@ mkdir -p "$work/run" "$work/roms" "$work/config"
 chmod 700 "$work/run"
 printf 'cartridge' > "$work/roms/game.bin"
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+# The X and D-Bus libraries under SDL keep memory to the end; the unit tests check our own leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
