@@ -51,12 +51,6 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-bool within(HWND hwnd, HWND ancestor) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
-        if (w->handle == ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
 void messagebox_register_class() { window_register_builtin(L"vexo:msgbox", box_proc, nullptr); }
@@ -94,7 +88,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT) {
         bool input = m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_KEYDOWN ||
                      m.message == WM_KEYUP || m.message == WM_CHAR;
         // Nothing beneath the box takes input while it is up.
-        if (input && !within(m.hwnd, box)) return true;
+        if (input && !window_within(m.hwnd, box)) return true;
         if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
             st->done = true;
             return true;

@@ -45,6 +45,8 @@ Window* window_get(HWND hwnd);
 // Top-level windows from the bottom of the stack to the top.
 const std::vector<HWND>& window_stack();
 void window_bring_to_top(HWND hwnd);
+// Whether `hwnd` is `ancestor` or one of its children, at any depth.
+bool window_within(HWND hwnd, HWND ancestor);
 // Visible on screen: it and every ancestor visible.
 bool window_shown(HWND hwnd);
 // The screen rectangle that a window may draw in (its rectangle within its ancestors').
