@@ -16,9 +16,10 @@
 #include "frontend/wave.h"
 #include "platform/device.h"
 #include "platform/files.h"
-#include "platform/fullscreen.h"
+#include "platform/aygshell.h"
 #include "platform/gdi.h"
 #include "platform/gx.h"
+#include "platform/host.h"
 #include "platform/library.h"
 #include "platform/menubar.h"
 #include "platform/resources.h"
@@ -183,6 +184,8 @@ void shell_finish() {
 }
 
 int app_main(HINSTANCE instance) {
+    const HostRun& host = host_run();
+    shell_configure(ShellRunOptions{host.cartridge_given, host.frames, host.at_limit});
     if (shell_start(instance) != 0) return 0;
     if (run_options.open_at_start) PostMessageW(main_window, WM_COMMAND, IDM_LOAD_ROM, 0);
     while (shell_step()) {

@@ -201,25 +201,22 @@ MMRESULT waveOutClose(HWAVEOUT hwo) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+namespace {
+
+MMRESULT set_prepared(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh, bool prepared) {
     WaveOut* w = valid(hwo);
     if (!w) return MMSYSERR_INVALHANDLE;
-    if (!pwh || !header_size_ok(cbwh) || !pwh->lpData) return MMSYSERR_INVALPARAM;
+    if (!pwh || !header_size_ok(cbwh) || (prepared && !pwh->lpData)) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(w->m);
     if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    pwh->dwFlags |= WHDR_PREPARED;
+    pwh->dwFlags = prepared ? pwh->dwFlags | WHDR_PREPARED : pwh->dwFlags & ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
-    WaveOut* w = valid(hwo);
-    if (!w) return MMSYSERR_INVALHANDLE;
-    if (!pwh || !header_size_ok(cbwh)) return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(w->m);
-    if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    pwh->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
+}  // namespace
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) { return set_prepared(hwo, pwh, cbwh, true); }
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) { return set_prepared(hwo, pwh, cbwh, false); }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
     WaveOut* w = valid(hwo);

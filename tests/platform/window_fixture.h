@@ -24,6 +24,16 @@ protected:
         PlatformTest::start(model);
         headless_reset();
     }
+    // The application's main window: class "Vexo" on a dark gray brush, in the default place.
+    static HWND make_main(WNDPROC proc = DefWindowProcW) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = proc;
+        wc.hbrBackground = CreateSolidBrush(RGB(64, 64, 64));
+        wc.lpszClassName = L"Vexo";
+        RegisterClassW(&wc);
+        return CreateWindowExW(0, L"Vexo", L"Vexo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    }
     static uint16_t pixel(int x, int y) { return *device_pixel(x, y); }
     static uint16_t rgb(unsigned r, unsigned g, unsigned b) {
         return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));

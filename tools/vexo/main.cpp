@@ -1,16 +1,17 @@
-// vexo: the handheld on the desktop. Starts the emulated device (an SDL2 window, or headless),
-// places the cartridge given on the command line on its storage card and runs the application
-// on it, as if the cartridge had been chosen from the menu.
+// The host program: chooses the device, shows its screen in a desktop window (or runs it
+// headless), places a cartridge given on the command line in the device's file system as the
+// file chooser's first answer, and runs the application.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "frontend/shell.h"
 #include "platform/device.h"
 #include "platform/filedialog.h"
 #include "platform/files.h"
+#include "platform/headless/headless_window.h"
 #include "platform/host.h"
 #include "platform/library.h"
 #include "platform/text.h"
@@ -19,148 +20,146 @@
 
 namespace {
 
-struct Options {
-    DeviceKind kind = DeviceKind::PocketPc240;
-    int scale = 2;
-    std::string root;
-    bool headless = false;
-    uint64_t frames = 0;
-    std::string screenshot, wav, cartridge;
-    bool stats = false;
-};
-
-const char* const usage =
+const char* const kUsage =
     "usage: vexo [options] [CARTRIDGE]\n"
-    "  --device ppc240|ppc480|sp176  the handheld: Pocket PC 240 x 320 (default), Pocket PC\n"
-    "                                480 x 640, Smartphone 176 x 220\n"
-    "  --scale N                     window zoom (default 2)\n"
-    "  --root DIR                    host folder of the device's file system\n"
-    "                                (default ~/.local/share/vexo/device)\n"
-    "  --headless                    no window: run in memory (needs --frames)\n"
-    "  --frames N                    exit after N emulated frames, through the ordinary exit\n"
+    "Runs the Vexo handheld application on an emulated Windows CE device.\n"
+    "\n"
+    "  --device ppc240|ppc480|sp176  the device: Pocket PC 240x320 (default), Pocket PC 480x640,\n"
+    "                                Smartphone 176x220\n"
+    "  --scale N                     window zoom, 1 to 8 (default 2; 1 for ppc480)\n"
+    "  --root DIR                    folder holding the device's file system (default\n"
+    "                                $XDG_DATA_HOME/vexo/device or ~/.local/share/vexo/device)\n"
+    "  --headless                    no window: start the application, let it paint, close it\n"
+    "                                (with --frames: run it that long)\n"
+    "  --frames N                    end the run after N emulated frames, through the\n"
+    "                                application's ordinary exit\n"
     "  --screenshot F.png            at that moment, the whole device screen as a PNG\n"
-    "  --wav F.wav                   with --headless, the sound played, as a WAV file\n"
-    "  --stats                       at exit: frames emulated and sound underruns\n"
+    "  --wav F.wav                   headless: the sound the device played, as a WAV file\n"
+    "  --stats                       at exit: the sound underruns of the run\n"
+    "  --dump FILE                   F10 writes the device screen to FILE (binary PPM); headless,\n"
+    "                                the screen is written there at the end\n"
     "  --help                        this text\n"
-    "CARTRIDGE (.bin, .gen, .smd, .zip) starts at once, from the device's \\Storage Card.\n";
+    "\n"
+    "CARTRIDGE is shown to the device as \"\\Storage Card\\NAME\" (its host folder mounted there)\n"
+    "and is the file chooser's first answer, so it starts as if chosen from the menu.\n"
+    "\n"
+    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise;\n"
+    "F10 writes the screen (with --dump). The mouse is the pen.\n";
 
-[[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "vexo: %s\n%s", message.c_str(), usage);
-    std::exit(2);
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vexo: %s\n", message.c_str());
+    return 2;
 }
 
-uint64_t number(const std::string& text, const char* option, uint64_t low) {
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end || text[0] == '-' || v < low) fail(std::string("bad value for ") + option);
-    return v;
-}
+std::string screenshot_path, wav_path;
+int output_status = 0;
 
-Options parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else if (a == "--device") {
-            std::string d = value();
-            if (d == "ppc240") o.kind = DeviceKind::PocketPc240;
-            else if (d == "ppc480") o.kind = DeviceKind::PocketPc480;
-            else if (d == "sp176") o.kind = DeviceKind::Smartphone176;
-            else fail("unknown device " + d);
-        } else if (a == "--scale") {
-            o.scale = int(number(value(), "--scale", 1));
-            if (o.scale > 8) fail("bad value for --scale");
-        } else if (a == "--root") {
-            o.root = value();
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--frames") {
-            o.frames = number(value(), "--frames", 1);
-        } else if (a == "--screenshot") {
-            o.screenshot = value();
-        } else if (a == "--stats") {
-            o.stats = true;
-        } else if (a == "--wav") {
-            o.wav = value();
-        } else if (!a.empty() && a[0] == '-') {
-            fail("unknown option " + a);
-        } else if (o.cartridge.empty()) {
-            o.cartridge = a;
-        } else {
-            fail("one cartridge at a time");
-        }
-    }
-    if (o.headless && !o.frames) fail("--headless needs --frames");
-    if ((!o.screenshot.empty() || !o.wav.empty()) && !o.frames) fail("--screenshot and --wav need --frames");
-    if (!o.wav.empty() && !o.headless) fail("--wav needs --headless");
-    return o;
-}
-
-Options options;
-int exit_status = 0;
-
-// At the frame limit: the screen as the player sees it, and the sound so far.
+// At the end of a run of --frames: the screen as the player sees it, and the sound so far.
 void write_outputs() {
-    if (!options.screenshot.empty()) {
+    if (!screenshot_path.empty()) {
         const DeviceModel& m = device();
-        std::vector<uint16_t> picture(size_t(m.width) * m.height);
+        std::vector<uint16_t> picture(size_t(m.width) * size_t(m.height));
         for (int y = 0; y < m.height; ++y)
-            for (int x = 0; x < m.width; ++x) picture[size_t(y) * m.width + x] = *device_pixel(x, y);
-        if (png_write_rgb565(options.screenshot.c_str(), picture.data(), m.width, m.height, m.width) != 0) {
-            std::fprintf(stderr, "vexo: cannot write %s\n", options.screenshot.c_str());
-            exit_status = 1;
-        }
+            for (int x = 0; x < m.width; ++x) picture[size_t(y) * size_t(m.width) + size_t(x)] = *device_pixel(x, y);
+        if (png_write_rgb565(screenshot_path.c_str(), picture.data(), m.width, m.height, m.width) != 0)
+            output_status = fail("cannot write " + screenshot_path);
     }
-    if (!options.wav.empty() && !headless_audio_write_wav(options.wav)) {
-        std::fprintf(stderr, "vexo: cannot write %s\n", options.wav.c_str());
-        exit_status = 1;
-    }
+    if (!wav_path.empty() && !headless_audio_write_wav(wav_path)) output_status = fail("cannot write " + wav_path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    options = parse(argc, argv);
-    std::string cartridge_folder, cartridge_name;
-    if (!options.cartridge.empty()) {
-        std::error_code ec;
-        std::filesystem::path p = std::filesystem::absolute(options.cartridge, ec);
-        if (ec || !std::filesystem::is_regular_file(p, ec)) fail("no cartridge at " + options.cartridge);
-        cartridge_folder = p.parent_path().string();
-        cartridge_name = p.filename().string();
+    DeviceKind kind = DeviceKind::PocketPc240;
+    int scale = 0;
+    std::string root, dump, cartridge;
+    bool headless = false, stats = false;
+    uint64_t frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--device") {
+            const char* v = value();
+            if (!v) return fail("--device needs ppc240, ppc480 or sp176");
+            if (!std::strcmp(v, "ppc240")) kind = DeviceKind::PocketPc240;
+            else if (!std::strcmp(v, "ppc480")) kind = DeviceKind::PocketPc480;
+            else if (!std::strcmp(v, "sp176")) kind = DeviceKind::Smartphone176;
+            else return fail(std::string("unknown device ") + v + " (ppc240, ppc480 or sp176)");
+        } else if (a == "--scale") {
+            const char* v = value();
+            char* end = nullptr;
+            long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end || n < 1 || n > 8) return fail("--scale needs a whole number from 1 to 8");
+            scale = int(n);
+        } else if (a == "--root") {
+            const char* v = value();
+            if (!v || !*v) return fail("--root needs a folder");
+            root = v;
+        } else if (a == "--dump") {
+            const char* v = value();
+            if (!v || !*v) return fail("--dump needs a file name");
+            dump = v;
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--frames") {
+            const char* v = value();
+            char* end = nullptr;
+            unsigned long long n = v && *v != '-' ? std::strtoull(v, &end, 10) : 0;
+            if (!v || *end || n < 1) return fail("--frames needs a whole number of at least 1");
+            frames = n;
+        } else if (a == "--screenshot" || a == "--wav") {
+            const char* v = value();
+            if (!v || !*v) return fail(a + " needs a file name");
+            (a == "--wav" ? wav_path : screenshot_path) = v;
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option " + a + " (see --help)");
+        } else if (cartridge.empty()) {
+            cartridge = a;
+        } else {
+            return fail("only one cartridge can be given");
+        }
     }
 
-    DeviceModel model = device_model_for(options.kind);
-    model.root = options.root.empty() ? default_device_root() : options.root;
-    if (model.root.empty()) fail("no device root: give --root");
-    device_start(model, options.headless ? Backend::Headless : Backend::Sdl2);
-    if (options.headless && !options.wav.empty()) headless_audio_record(true);
-    if (!options.headless) {
-        HostViewOptions view;
-        view.scale = options.scale;
-        host_view_configure(view);
-    }
+    if ((!screenshot_path.empty() || !wav_path.empty()) && !frames) return fail("--screenshot and --wav need --frames");
+    if (!wav_path.empty() && !headless) return fail("--wav needs --headless");
 
-    ShellRunOptions run;
-    if (!cartridge_name.empty()) {
-        // The cartridge's own folder is the storage card, so its cartridge RAM lands beside it.
-        if (!device_mount(L"\\Storage Card", cartridge_folder)) fail("cannot place the cartridge on the device");
-        filedialog_set_first_answer(L"\\Storage Card\\" + wide_from_utf8(cartridge_name));
-        run.open_at_start = true;
-    }
-    run.frames = options.frames;
+    DeviceModel model = device_model_for(kind);
+    model.root = root.empty() ? default_device_root() : root;
+    if (model.root.empty()) return fail("no device folder: give --root or set HOME");
+    device_start(model, headless ? Backend::Headless : Backend::Sdl2);
+    if (!wav_path.empty()) headless_audio_record(true);
+    HostRun run;
+    run.frames = frames;
     run.at_limit = write_outputs;
-    shell_configure(run);
-    app_main(GetModuleHandleW(nullptr));
-    if (options.stats)
-        std::fprintf(stderr, "vexo: %llu frames, %u sound underruns\n",
-                     static_cast<unsigned long long>(shell_frames_run()), wave_underruns());
-    if (!options.headless) host_view_close();
-    return exit_status;
+
+    if (!cartridge.empty()) {
+        std::error_code ec;
+        auto path = std::filesystem::absolute(cartridge, ec);
+        if (ec || !std::filesystem::is_regular_file(path, ec)) return fail("cannot find cartridge " + cartridge);
+        std::wstring name;
+        if (!wide_from_utf8(path.filename().string(), &name) ||
+            !device_mount(L"\\Storage Card", path.parent_path().string()))
+            return fail("cannot show " + cartridge + " to the device");
+        filedialog_set_first_answer(L"\\Storage Card\\" + name);
+        run.cartridge_given = true;
+    }
+    host_run_configure(run);
+
+    HostViewOptions view;
+    view.scale = scale ? scale : kind == DeviceKind::PocketPc480 ? 1 : 2;
+    view.dump_path = dump;
+    host_view_configure(view);
+    // The application starts, paints its first screen and is closed again.
+    if (headless && !frames) headless_when_painted([] { headless_host_close(); });
+
+    int rc = app_main(GetModuleHandleW(nullptr));
+    if (stats) std::fprintf(stderr, "vexo: %u sound underruns\n", wave_underruns());
+    if (headless && !dump.empty()) host_dump_screen(dump);
+    host_view_close();
+    return rc ? rc : output_status;
 }
