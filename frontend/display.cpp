@@ -19,6 +19,39 @@ uint16_t prev_line[320] = {};
 
 int32_t blit_none(int32_t, const uint16_t*) { return 0; }
 
+const BlitterEntry all_blitters[16] = {
+    {"240_portrait", blit_240_portrait, 240, 320},
+    {"240_portrait_large", blit_240_portrait_large, 240, 320},
+    {"240_landscape_left", blit_240_landscape_left, 240, 320},
+    {"240_landscape_right", blit_240_landscape_right, 240, 320},
+    {"480_portrait", blit_480_portrait, 480, 640},
+    {"480_portrait_large", blit_480_portrait_large, 480, 640},
+    {"480_landscape_left", blit_480_landscape_left, 480, 640},
+    {"480_landscape_right", blit_480_landscape_right, 480, 640},
+    {"176_portrait", blit_176_portrait, 176, 220},
+    {"176_portrait_smooth", blit_176_portrait_smooth, 176, 220},
+    {"176_portrait_large", blit_176_portrait_large, 176, 220},
+    {"176_portrait_large_smooth", blit_176_portrait_large_smooth, 176, 220},
+    {"176_landscape_left", blit_176_landscape_left, 176, 220},
+    {"176_landscape_left_smooth", blit_176_landscape_left_smooth, 176, 220},
+    {"176_landscape_right", blit_176_landscape_right, 176, 220},
+    {"176_landscape_right_smooth", blit_176_landscape_right_smooth, 176, 220},
+};
+
+HBITMAP create_dib565(HDC dc, int width, int height, void** bits) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = BI_BITFIELDS;
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(info.bmiColors, masks, sizeof masks);
+    *bits = nullptr;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 uint8_t* ipaq_h3800_frame_pointer(uint32_t physical) {
     // The H3800 keeps its 240 x 320 screen physically landscape: portrait pixel (x, y) at the
     // fixed address - 640x + 2y. A device of ours with that layout holds its screen memory where
@@ -168,17 +201,9 @@ void capture_paused_picture(HWND window) {
     paused_dc = CreateCompatibleDC(window_dc);
     const uint32_t width = display_geometry.cxWidth == 176 ? 176 : 240;
     const uint32_t height = display_geometry.cxWidth == 176 ? 112 : 224;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = LONG(width);
-    info.bmiHeader.biHeight = LONG(height);  // bottom-up: the first run goes to the top row
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = BI_BITFIELDS;
-    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-    std::memcpy(info.bmiColors, masks, sizeof masks);
     void* bits = nullptr;
-    paused_bitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    // Bottom-up: the first run goes to the top row, the last in memory.
+    paused_bitmap = create_dib565(window_dc, int(width), int(height), &bits);
     if (paused_bitmap && paused_dc) {
         SelectObject(paused_dc, paused_bitmap);
         FrameBufferHold hold = frame_buffer_hold();

@@ -41,6 +41,9 @@ void draw_keypad_image();
 // earlier pause.
 void capture_paused_picture(HWND window);
 
+// display.cpp: a 16-bit 5-6-5 bottom-up DIB section of width x height; *bits gets its pixels.
+HBITMAP create_dib565(HDC dc, int width, int height, void** bits);
+
 // A frame buffer held for a moment outside a frame. On a display acquired per frame it opens
 // the display when needed and begins a draw, and undoes both on release; elsewhere it answers
 // the held pointer.
@@ -60,6 +63,14 @@ constexpr uint16_t half_sum(uint16_t a, uint16_t b) {
 constexpr uint16_t H(uint16_t x) { return uint16_t((x >> 1) & 0x7BEF); }
 constexpr uint16_t Q(uint16_t x) { return uint16_t((x >> 2) & 0x39E7); }
 constexpr uint16_t E(uint16_t x) { return uint16_t((x >> 3) & 0x18E3); }
+
+// Every blitter with its name and the screen it is made for (display.cpp).
+struct BlitterEntry {
+    const char* name;
+    CoreLineFn blitter;
+    int w, h;
+};
+extern const BlitterEntry all_blitters[16];
 
 // Line blitters: (line 0-223, 320 pixels) -> 0. blit_240.cpp
 int32_t blit_240_portrait(int32_t n, const uint16_t* s);

@@ -108,17 +108,8 @@ Dib load_image(UINT id, int width, int height) {
     if (!image) return dib;
     HDC image_dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old_image = SelectObject(image_dc, image);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = BI_BITFIELDS;
-    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-    std::memcpy(info.bmiColors, masks, sizeof masks);
     void* bits = nullptr;
-    dib.bitmap = CreateDIBSection(image_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dib.bitmap = create_dib565(image_dc, width, height, &bits);
     if (dib.bitmap && bits) {
         dib.dc = CreateCompatibleDC(nullptr);
         SelectObject(dib.dc, dib.bitmap);

@@ -102,6 +102,7 @@ struct DemoCartridge {
     uint8_t* image = nullptr;
     uint32_t size = 0;
     bool load(bool pal = false, const CoreConfig& config = CoreConfig{}) {
+        release();
         core_init(config);
         if (core_load_file(testrom_path("demo.bin").c_str(), &image, &size) != 0) return false;
         // A 50 Hz variant: the header's region field says Europe only.
@@ -109,11 +110,13 @@ struct DemoCartridge {
         core_insert(image, size);
         return true;
     }
-    ~DemoCartridge() {
+    void release() {
         if (image) {
             core_eject();
             core_exit();
             std::free(image);
+            image = nullptr;
         }
     }
+    ~DemoCartridge() { release(); }
 };

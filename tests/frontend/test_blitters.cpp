@@ -9,29 +9,8 @@
 
 namespace {
 
-struct Layout {
-    const char* name;
-    CoreLineFn blitter;
-    int w, h;
-};
-const Layout layouts[] = {
-    {"240_portrait", blit_240_portrait, 240, 320},
-    {"240_portrait_large", blit_240_portrait_large, 240, 320},
-    {"240_landscape_left", blit_240_landscape_left, 240, 320},
-    {"240_landscape_right", blit_240_landscape_right, 240, 320},
-    {"480_portrait", blit_480_portrait, 480, 640},
-    {"480_portrait_large", blit_480_portrait_large, 480, 640},
-    {"480_landscape_left", blit_480_landscape_left, 480, 640},
-    {"480_landscape_right", blit_480_landscape_right, 480, 640},
-    {"176_portrait", blit_176_portrait, 176, 220},
-    {"176_portrait_smooth", blit_176_portrait_smooth, 176, 220},
-    {"176_portrait_large", blit_176_portrait_large, 176, 220},
-    {"176_portrait_large_smooth", blit_176_portrait_large_smooth, 176, 220},
-    {"176_landscape_left", blit_176_landscape_left, 176, 220},
-    {"176_landscape_left_smooth", blit_176_landscape_left_smooth, 176, 220},
-    {"176_landscape_right", blit_176_landscape_right, 176, 220},
-    {"176_landscape_right_smooth", blit_176_landscape_right_smooth, 176, 220},
-};
+using Layout = BlitterEntry;
+const auto& layouts = all_blitters;
 
 // One expectation: device pixel (x = column, y = row) holds `value`.
 struct Cell {

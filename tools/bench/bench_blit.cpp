@@ -9,34 +9,6 @@
 #include "frontend/settings.h"
 #include "tools/bench/bench.h"
 
-namespace {
-
-struct Entry {
-    const char* name;
-    CoreLineFn blitter;
-    int w, h;
-};
-const Entry entries[] = {
-    {"240_portrait", blit_240_portrait, 240, 320},
-    {"240_portrait_large", blit_240_portrait_large, 240, 320},
-    {"240_landscape_left", blit_240_landscape_left, 240, 320},
-    {"240_landscape_right", blit_240_landscape_right, 240, 320},
-    {"480_portrait", blit_480_portrait, 480, 640},
-    {"480_portrait_large", blit_480_portrait_large, 480, 640},
-    {"480_landscape_left", blit_480_landscape_left, 480, 640},
-    {"480_landscape_right", blit_480_landscape_right, 480, 640},
-    {"176_portrait", blit_176_portrait, 176, 220},
-    {"176_portrait_smooth", blit_176_portrait_smooth, 176, 220},
-    {"176_portrait_large", blit_176_portrait_large, 176, 220},
-    {"176_portrait_large_smooth", blit_176_portrait_large_smooth, 176, 220},
-    {"176_landscape_left", blit_176_landscape_left, 176, 220},
-    {"176_landscape_left_smooth", blit_176_landscape_left_smooth, 176, 220},
-    {"176_landscape_right", blit_176_landscape_right, 176, 220},
-    {"176_landscape_right_smooth", blit_176_landscape_right_smooth, 176, 220},
-};
-
-}  // namespace
-
 int bench_blit(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 4000;
     if (frames < 10) frames = 10;
@@ -50,7 +22,7 @@ int bench_blit(int argc, char** argv) {
     double worst = 1e30;
     const char* worst_name = "";
     uint32_t checksum = 0;
-    for (const Entry& e : entries) {
+    for (const BlitterEntry& e : all_blitters) {
         display_geometry = {};
         display_geometry.cxWidth = DWORD(e.w);
         display_geometry.cyHeight = DWORD(e.h);
