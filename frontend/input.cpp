@@ -16,6 +16,7 @@ int32_t pace_fps = 60;
 uint32_t pace_base_ms = 0;
 int32_t pace_frames = 0;
 bool frame_skip_render = false;
+uint64_t frames_emulated = 0;
 
 void keypad_setup() {
     keypad_images_register();
@@ -95,6 +96,7 @@ void run_frame() {
     const bool stereo = core_options_now() & OPT_STEREO;
     frame.sound = settings.EnableSound && wave_slot_holds(core_sound_rate(), stereo) ? wave_current_slot() : nullptr;
     const int32_t written = core_frame(frame);
+    ++frames_emulated;
     if (settings.EnableSound) {
         if (frame.sound)
             wave_queue(written);

@@ -26,6 +26,7 @@ extern uint32_t pace_base_ms;
 extern int32_t pace_frames;
 // Frames run while set are emulated without drawing (the core's skip_render).
 extern bool frame_skip_render;
+extern uint64_t frames_emulated;  // every frame run since the program started
 
 // input.cpp
 void keypad_setup();  // the two tables and their images, at window creation on Pocket PC

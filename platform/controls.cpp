@@ -55,6 +55,15 @@ HBRUSH static_colors(HWND hwnd, HDC hdc) {
     return reinterpret_cast<HBRUSH>(r);
 }
 
+// What every control does alike: it shows focus and enabled state, so both repaint it.
+LRESULT control_default(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
 DWORD button_type(const Window* w) { return w->style & BS_TYPEMASK; }
 
 // The buttons of one radio group: the run of sibling radio buttons around `hwnd`, broken by any
@@ -107,10 +116,9 @@ void button_click(HWND hwnd) {
 void paint_button(HWND hwnd) {
     Window* w = window_get(hwnd);
     auto* s = state<ButtonState>(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent);
     SelectObject(hdc, font_of(w));
     SetBkMode(hdc, TRANSPARENT);
@@ -165,7 +173,6 @@ void paint_button(HWND hwnd) {
             gdi_frame(hdc, f, ui::kHighlight);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -208,19 +215,15 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             s->pressed = wparam != 0;
             InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-        default: return DefWindowProcW(hwnd, msg, wparam, lparam);
+        default: return control_default(hwnd, msg, wparam, lparam);
     }
 }
 
 void paint_edit(HWND hwnd) {
     Window* w = window_get(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     bool enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent);
     gdi_fill(hdc, r, enabled ? ui::kPanel : ui::kFace);
     gdi_frame(hdc, r, GetFocus() == hwnd ? ui::kHighlight : ui::kFrame, GetFocus() == hwnd ? 2 : 1);
@@ -237,7 +240,6 @@ void paint_edit(HWND hwnd) {
         int top = (r.top + r.bottom - h) / 2;
         gdi_fill(hdc, RECT{x, top, x + 1, top + h}, ui::kText);
     }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -267,19 +269,15 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         case EM_LIMITTEXT: s->limit = size_t(wparam); return 0;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-        default: return DefWindowProcW(hwnd, msg, wparam, lparam);
+        default: return control_default(hwnd, msg, wparam, lparam);
     }
 }
 
 void paint_static(HWND hwnd) {
     Window* w = window_get(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     HBRUSH bg = static_colors(hwnd, hdc);
     FillRect(hdc, &r, bg);
     SetBkMode(hdc, TRANSPARENT);
@@ -287,15 +285,13 @@ void paint_static(HWND hwnd) {
     DWORD align = w->style & 0x3;
     UINT fmt = DT_WORDBREAK | (align == SS_CENTER ? DT_CENTER : align == SS_RIGHT ? DT_RIGHT : DT_LEFT);
     DrawTextW(hdc, w->text.c_str(), -1, &r, fmt);
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_PAINT: paint_static(hwnd); return 0;
         case WM_ERASEBKGND: return 1;
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-        default: return DefWindowProcW(hwnd, msg, wparam, lparam);
+        default: return control_default(hwnd, msg, wparam, lparam);
     }
 }
 
@@ -320,10 +316,9 @@ void combo_open(HWND hwnd) {
 void paint_combo(HWND hwnd) {
     Window* w = window_get(hwnd);
     auto* s = state<ComboState>(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     // The closed box is one text row high whatever the template gives for the open list.
     r.bottom = std::min<int>(r.bottom, ui_px(20));
     bool enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent), focused = GetFocus() == hwnd;
@@ -343,7 +338,6 @@ void paint_combo(HWND hwnd) {
         RECT t{r.left + ui_px(4), r.top, arrow.left - 2, r.bottom};
         DrawTextW(hdc, s->items[size_t(s->selected)].c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     }
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -406,10 +400,7 @@ LRESULT combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             out[t.size()] = 0;
             return LRESULT(t.size());
         }
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-        default: return DefWindowProcW(hwnd, msg, wparam, lparam);
+        default: return control_default(hwnd, msg, wparam, lparam);
     }
 }
 

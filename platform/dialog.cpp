@@ -42,12 +42,6 @@ LRESULT dialog_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     return DefDlgProcW(hwnd, msg, wparam, lparam);
 }
 
-bool within(HWND hwnd, HWND ancestor) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
-        if (w->handle == ancestor) return true;
-    return false;
-}
-
 std::vector<HWND> tab_stops(HWND dlg) {
     std::vector<HWND> out;
     Window* d = window_get(dlg);
@@ -76,7 +70,7 @@ bool is_class(HWND hwnd, const wchar_t* name) {
 // The keyboard part of a dialog's loop: controls that ask for keys get them, the rest move the
 // focus (Tab, arrows), cancel (Escape) or accept (Return outside a button or list).
 bool dialog_key(HWND dlg, MSG& m) {
-    if (m.message != WM_KEYDOWN || !within(m.hwnd, dlg)) return false;
+    if (m.message != WM_KEYDOWN || !window_within(m.hwnd, dlg)) return false;
     HWND focus = GetFocus();
     LRESULT code = focus ? SendMessageW(focus, WM_GETDLGCODE, m.wParam, reinterpret_cast<LPARAM>(&m)) : 0;
     if (code & DLGC_WANTALLKEYS) return false;
@@ -158,7 +152,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
     HWND first = stops.empty() ? nullptr : stops.front();
     INT_PTR set_focus = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (IsWindow(dlg) && !st->ended) {
-        if (set_focus || !within(GetFocus(), dlg)) SetFocus(first ? first : dlg);
+        if (set_focus || !window_within(GetFocus(), dlg)) SetFocus(first ? first : dlg);
         ShowWindow(dlg, SW_SHOW);
         run_modal_loop([&] { return st->ended || !IsWindow(dlg); }, [&](MSG& m) { return dialog_key(dlg, m); });
     }

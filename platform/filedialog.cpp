@@ -112,11 +112,15 @@ void accept_name(Chooser& c) {
     finish(c, join(c.folder, name));
 }
 
+void go_up(Chooser& c);
+
 void activate(Chooser& c, int i) {
     if (i < 0 || i >= int(c.entries.size())) return;
     const Entry& e = c.entries[size_t(i)];
-    if (e.folder) {
-        c.folder = e.name == L".." ? parent_of(c.folder) : join(c.folder, e.name);
+    if (e.name == L"..") {
+        go_up(c);
+    } else if (e.folder) {
+        c.folder = join(c.folder, e.name);
         list_folder(c);
     } else if (c.save) {
         c.name = e.name;
@@ -165,10 +169,9 @@ void draw_button(HDC hdc, const RECT& r, const wchar_t* text, bool enabled) {
 
 void paint(HWND hwnd) {
     Chooser* c = chooser_of(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     gdi_fill(hdc, r, ui::kPanel);
     SetBkMode(hdc, TRANSPARENT);
     int pad = ui_px(6);
@@ -218,7 +221,6 @@ void paint(HWND hwnd) {
     draw_button(hdc, c->up, L"Up", c->folder != L"\\");
     draw_button(hdc, c->cancel, L"Cancel", true);
     draw_button(hdc, c->ok, c->save ? L"Save" : L"Open", can_ok);
-    EndPaint(hwnd, &ps);
 }
 
 Hit hit_test(const Chooser& c, POINT p, int* row) {
@@ -349,6 +351,7 @@ void filedialog_register_class() {
 }
 
 void filedialog_set_first_answer(const std::wstring& device_path) { g_first_answer = device_path; }
+bool filedialog_has_first_answer() { return !g_first_answer.empty(); }
 
 bool filedialog_matches(const std::wstring& name, const std::wstring& patterns) {
     size_t start = 0;

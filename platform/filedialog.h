@@ -40,5 +40,6 @@ BOOL tGetFile(int mode, OPENFILENAMEW* descriptor);
 // The next chooser call returns this device path at once without showing anything (the host
 // program's cartridge argument); empty clears it.
 void filedialog_set_first_answer(const std::wstring& device_path);
+bool filedialog_has_first_answer();
 // Whether a name matches a pattern list such as "*.bin;*.gen" (case-insensitive, * and ?).
 bool filedialog_matches(const std::wstring& name, const std::wstring& patterns);

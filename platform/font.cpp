@@ -17,12 +17,16 @@
 
 namespace {
 
-const char* const kFontPaths[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+// Regular, bold, and their condensed cuts for fonts asked narrower than DejaVu Sans.
+const char* const kFontPaths[4] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"};
+constexpr double kCondensedBelow = 0.92;  // of the regular cut's average width
 constexpr int kMaxPoints = 400;
 
 struct FontKey {
-    bool bold;
+    int face;  // index into kFontPaths
     int points;
     auto operator<=>(const FontKey&) const = default;
 };
@@ -45,7 +49,7 @@ Fonts& fonts() {
     return f;
 }
 
-TTF_Font* open_font(bool bold, int points) {
+TTF_Font* open_font(int face, int points) {
     auto& f = fonts();
     if (!f.tried_init) {
         f.tried_init = true;
@@ -54,9 +58,9 @@ TTF_Font* open_font(bool bold, int points) {
     }
     if (!f.ready) return nullptr;
     points = std::clamp(points, 1, kMaxPoints);
-    FontKey key{bold, points};
+    FontKey key{face, points};
     if (auto it = f.open.find(key); it != f.open.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(kFontPaths[bold ? 1 : 0], points);
+    TTF_Font* font = TTF_OpenFont(kFontPaths[face], points);
     if (!font) call_log(std::string("cannot open font: ") + TTF_GetError());
     else TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     f.open[key] = font;
@@ -104,27 +108,31 @@ Face resolve(const LOGFONTW& lf) {
             // The largest size whose cell (ascent plus descent) fits the requested height.
             points = cell;
             while (points > 1) {
-                TTF_Font* f = open_font(bold, points);
+                TTF_Font* f = open_font(bold ? 1 : 0, points);
                 if (!f || TTF_FontHeight(f) <= cell) break;
                 --points;
             }
             cache[key] = points;
         }
     }
-    face.font = open_font(bold, points);
-    if (!face.font) return face;
-    face.height = TTF_FontHeight(face.font);
-    face.ascent = TTF_FontAscent(face.font);
-    if (lf.lfWidth > 0) {
-        FontKey key{bold, points};
+    auto average = [&](int cut) {
+        FontKey key{cut, points};
         auto& avg = fonts().average_width;
         if (!avg.count(key)) {
             int w = 0, h = 0;
-            TTF_SizeUTF8(face.font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", &w, &h);
+            TTF_Font* f = open_font(cut, points);
+            if (f) TTF_SizeUTF8(f, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", &w, &h);
             avg[key] = std::max(1.0, w / 52.0);
         }
-        face.x_scale = std::clamp(lf.lfWidth / avg[key], 0.25, 4.0);
-    }
+        return avg[key];
+    };
+    int cut = bold ? 1 : 0;
+    if (lf.lfWidth > 0 && lf.lfWidth < kCondensedBelow * average(cut)) cut += 2;
+    face.font = open_font(cut, points);
+    if (!face.font) return face;
+    face.height = TTF_FontHeight(face.font);
+    face.ascent = TTF_FontAscent(face.font);
+    if (lf.lfWidth > 0) face.x_scale = std::clamp(lf.lfWidth / average(cut), 0.25, 4.0);
     return face;
 }
 

@@ -430,21 +430,17 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return color_of(p);
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
+// Sets one of a context's colours, answering the one it had.
+static COLORREF swap_color(HDC hdc, COLORREF DeviceContext::*field, COLORREF color) {
     DeviceContext* dc = dc_get(hdc);
     if (!dc) return COLORREF(0xFFFFFFFF);
-    COLORREF old = dc->text_color;
-    dc->text_color = color & 0xFFFFFF;
+    COLORREF old = dc->*field;
+    dc->*field = color & 0xFFFFFF;
     return old;
 }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    DeviceContext* dc = dc_get(hdc);
-    if (!dc) return COLORREF(0xFFFFFFFF);
-    COLORREF old = dc->bk_color;
-    dc->bk_color = color & 0xFFFFFF;
-    return old;
-}
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return swap_color(hdc, &DeviceContext::text_color, color); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return swap_color(hdc, &DeviceContext::bk_color, color); }
 
 int SetBkMode(HDC hdc, int mode) {
     DeviceContext* dc = dc_get(hdc);

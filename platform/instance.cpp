@@ -31,6 +31,7 @@ struct Claim {
     int lock_fd = -1;
     int listen_fd = -1;
     std::string socket_path;
+    std::string lock_path;
 };
 
 struct Instances {
@@ -119,7 +120,8 @@ void instance_claim(const std::wstring& class_name) {
     if (in.claims.count(key)) return;
     Claim c;
     std::string base = base_path(class_name);
-    c.lock_fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    c.lock_path = base + ".lock";
+    c.lock_fd = open(c.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (c.lock_fd < 0) return;
     if (flock(c.lock_fd, LOCK_EX | LOCK_NB) != 0) {
         // Another process holds the device: this one goes on without being findable.
@@ -160,7 +162,10 @@ void instance_release_all() {
             close(c.listen_fd);
             unlink(c.socket_path.c_str());
         }
-        if (c.lock_fd >= 0) close(c.lock_fd);
+        if (c.lock_fd >= 0) {
+            unlink(c.lock_path.c_str());
+            close(c.lock_fd);
+        }
     }
     inst().claims.clear();
     inst().remotes.clear();

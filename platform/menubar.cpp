@@ -80,10 +80,9 @@ void layout(HWND hwnd, BarState& bar) {
 
 void paint(HWND hwnd) {
     BarState* bar = bar_of(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     gdi_fill(hdc, r, ui::kMenuBarBack);
     gdi_fill(hdc, RECT{0, 0, r.right, 1}, ui::kGrayText);
     SetBkMode(hdc, TRANSPARENT);
@@ -97,7 +96,6 @@ void paint(HWND hwnd) {
         DrawTextW(hdc, b.text.c_str(), -1, &br, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         gdi_fill(hdc, RECT{br.right - 1, ui_px(5), br.right, br.bottom - ui_px(5)}, ui::kGrayText);
     }
-    EndPaint(hwnd, &ps);
 }
 
 int button_at(const BarState& bar, HWND hwnd, POINT screen) {

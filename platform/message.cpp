@@ -23,14 +23,8 @@ Queue& queue() {
     return q;
 }
 
-bool is_within(HWND hwnd, HWND ancestor) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
-        if (w->handle == ancestor) return true;
-    return false;
-}
-
 bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
-    if (hwnd && !is_within(m.hwnd, hwnd)) return false;
+    if (hwnd && !window_within(m.hwnd, hwnd)) return false;
     if (first == 0 && last == 0) return true;
     return m.message >= first && m.message <= last;
 }
@@ -57,7 +51,7 @@ bool take_message(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
     }
     if (first == 0 || (first <= WM_PAINT && last >= WM_PAINT)) {
         HWND p = window_next_paint();
-        if (p && (!hwnd || is_within(p, hwnd))) {
+        if (p && (!hwnd || window_within(p, hwnd))) {
             *out = MSG{p, WM_PAINT, 0, 0, 0, {0, 0}};
             return true;
         }

@@ -27,10 +27,9 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!b) return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            RECT r;
-            GetClientRect(hwnd, &r);
+            PaintScope paint(hwnd);
+            HDC hdc = paint.hdc;
+            RECT r = paint.client;
             gdi_fill(hdc, r, ui::kPanel);
             gdi_fill(hdc, RECT{0, 0, r.right, b->caption_h}, ui::kBarBack);
             gdi_frame(hdc, r, ui::kFrame);
@@ -43,7 +42,6 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             SetTextColor(hdc, ui::kText);
             Window* w = window_get(hwnd);
             DrawTextW(hdc, w->text.c_str(), -1, &b->text, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
-            EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_COMMAND:
@@ -51,12 +49,6 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             return 0;
         default: return DefWindowProcW(hwnd, msg, wparam, lparam);
     }
-}
-
-bool within(HWND hwnd, HWND ancestor) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
-        if (w->handle == ancestor) return true;
-    return false;
 }
 
 }  // namespace
@@ -96,7 +88,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT) {
         bool input = m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_KEYDOWN ||
                      m.message == WM_KEYUP || m.message == WM_CHAR;
         // Nothing beneath the box takes input while it is up.
-        if (input && !within(m.hwnd, box)) return true;
+        if (input && !window_within(m.hwnd, box)) return true;
         if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
             st->done = true;
             return true;

@@ -49,10 +49,9 @@ void keep_in_view(PopupState& s) {
 
 void paint(HWND hwnd) {
     PopupState* s = state_of(hwnd);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
+    PaintScope paint(hwnd);
+    HDC hdc = paint.hdc;
+    RECT r = paint.client;
     gdi_fill(hdc, r, ui::kPanel);
     gdi_frame(hdc, r, ui::kFrame);
     SelectObject(hdc, s->font);
@@ -77,7 +76,6 @@ void paint(HWND hwnd) {
     int n = int(s->items.size());
     if (s->first > 0) gdi_fill(hdc, RECT{r.right - pad, 2, r.right - 3, 4}, ui::kFrame);
     if (s->first + s->rows < n) gdi_fill(hdc, RECT{r.right - pad, r.bottom - 4, r.right - 3, r.bottom - 2}, ui::kFrame);
-    EndPaint(hwnd, &ps);
 }
 
 LRESULT popup_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

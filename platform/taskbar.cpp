@@ -1,5 +1,6 @@
 // The title bar along the top of the screen: it sits below every application window, shows the
 // active window's title and, for a dialog that asked for it, the "ok" button that sends IDOK.
+#include "platform/aygshell.h"
 #include "platform/device.h"
 #include "platform/menubar.h"
 #include "platform/window_system.h"
@@ -21,10 +22,9 @@ HWND done_target() {
 LRESULT taskbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC hdc = BeginPaint(hwnd, &ps);
-            RECT r;
-            GetClientRect(hwnd, &r);
+            PaintScope paint(hwnd);
+            HDC hdc = paint.hdc;
+            RECT r = paint.client;
             gdi_fill(hdc, r, ui::kBarBack);
             SetBkMode(hdc, TRANSPARENT);
             SetTextColor(hdc, ui::kBarText);
@@ -39,7 +39,6 @@ LRESULT taskbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
                 SelectObject(hdc, gdi_ui_font(ui_px(12), true));
                 DrawTextW(hdc, L"ok", -1, &ok, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             }
-            EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_LBUTTONDOWN: {
@@ -75,3 +74,13 @@ void taskbar_ensure() {
 void taskbar_refresh() {
     if (window_get(g_taskbar)) InvalidateRect(g_taskbar, nullptr, FALSE);
 }
+
+BOOL SHFullScreen(HWND hwnd, DWORD state) {
+    if (!IsWindow(hwnd)) return FALSE;
+    taskbar_ensure();
+    if (state & SHFS_HIDETASKBAR) ShowWindow(g_taskbar, SW_HIDE);
+    if (state & SHFS_SHOWTASKBAR) ShowWindow(g_taskbar, SW_SHOWNA);
+    return TRUE;
+}
+
+BOOL SHSipPreference(HWND hwnd, SIPSTATE) { return IsWindow(hwnd) ? TRUE : FALSE; }

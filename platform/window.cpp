@@ -75,13 +75,13 @@ void invalidate_tree(Window* w) {
         if (Window* cw = window_get(c)) invalidate_tree(cw);
 }
 
-bool is_ancestor(HWND ancestor, HWND hwnd) {
+}  // namespace
+
+bool window_within(HWND hwnd, HWND ancestor) {
     for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
         if (w->handle == ancestor) return true;
     return false;
 }
-
-}  // namespace
 
 Window* window_get(HWND hwnd) {
     auto& s = sys();
@@ -312,7 +312,7 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : s.stack)
         if (Window* o = window_get(h); o && o->parent == hwnd) owned.push_back(h);
     for (HWND h : owned) DestroyWindow(h);
-    if (s.focus && is_ancestor(hwnd, s.focus)) {
+    if (s.focus && window_within(s.focus, hwnd)) {
         HWND old = s.focus;
         s.focus = nullptr;
         SendMessageW(old, WM_KILLFOCUS, 0, 0);
@@ -408,7 +408,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         window_layout_changed();
         window_expose(w->rect);
         auto& s = sys();
-        if (s.focus && is_ancestor(hwnd, s.focus)) {
+        if (s.focus && window_within(s.focus, hwnd)) {
             HWND next = w->child() ? w->parent : window_active();
             SetFocus(next && next != hwnd ? next : nullptr);
         }

@@ -45,6 +45,8 @@ Window* window_get(HWND hwnd);
 // Top-level windows from the bottom of the stack to the top.
 const std::vector<HWND>& window_stack();
 void window_bring_to_top(HWND hwnd);
+// Whether `hwnd` is `ancestor` or one of its children, at any depth.
+bool window_within(HWND hwnd, HWND ancestor);
 // Visible on screen: it and every ancestor visible.
 bool window_shown(HWND hwnd);
 // The screen rectangle that a window may draw in (its rectangle within its ancestors').
@@ -117,6 +119,19 @@ void gdi_reset();
 HFONT gdi_ui_font(int pixels, bool bold);
 // The scale from 96 pixels per inch to the device's.
 int ui_px(int pixels_at_96);
+
+// A built-in window's WM_PAINT: the context from BeginPaint and the client rectangle, ended
+// when it goes out of scope.
+struct PaintScope {
+    explicit PaintScope(HWND hwnd) : hwnd(hwnd), hdc(BeginPaint(hwnd, &ps)) { GetClientRect(hwnd, &client); }
+    ~PaintScope() { EndPaint(hwnd, &ps); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HWND hwnd;
+    PAINTSTRUCT ps{};
+    HDC hdc;
+    RECT client{};
+};
 
 // Shared look of the built-in windows.
 namespace ui {
