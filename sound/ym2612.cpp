@@ -140,7 +140,7 @@ static void write_channel(uint32_t r, uint8_t v) {
                 const uint32_t fn = v + 256 * uint32_t(sp.fnum_latch & 7), blk = sp.fnum_latch >> 3;
                 sp.kcode[c] = uint8_t(4 * blk | keycode_table[fn >> 7]);
                 sp.fc[c] = chip.fnum_table[2 * fn] >> (7 - blk);
-                sp.block_fnum[c] = fn;
+                sp.block_fnum[c] = 2048 * blk | fn;
                 mark_stale(ym2612.ch[2]);
             }
             break;
