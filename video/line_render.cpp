@@ -25,16 +25,19 @@ bool pairs_built;
 }  // namespace
 
 void pixel_pairs_refresh() {
-    if (pairs_built && std::memcmp(pairs_built_from, machine.highpal, sizeof pairs_built_from) == 0)
-        return;
-    std::memcpy(pairs_built_from, machine.highpal, sizeof pairs_built_from);
-    pairs_built = true;
-    for (unsigned i = 0; i < 32; ++i) {
-        const unsigned flip = i & 1;
-        entry_pairs[i] = i & 16 ? pair_tables.none : pixel_pairs[flip][(i >> 2) & 3];
+    if (!pairs_built) {
+        for (unsigned i = 0; i < 32; ++i) {
+            const unsigned flip = i & 1;
+            entry_pairs[i] = i & 16 ? pair_tables.none : pixel_pairs[flip][(i >> 2) & 3];
+        }
     }
+    // Entry 0 of a palette is never a pattern pixel's colour: a change of the background colour
+    // alone leaves the pairs as they are.
     for (unsigned p = 0; p < 4; ++p) {
         const uint16_t* pal = machine.highpal + 16 * p;
+        if (pairs_built && std::memcmp(pairs_built_from + 16 * p + 1, pal + 1, 15 * sizeof *pal) == 0)
+            continue;
+        std::memcpy(pairs_built_from + 16 * p, pal, 16 * sizeof *pal);
         for (unsigned b = 0; b < 256; ++b) {
             const unsigned first = b >> 4, second = b & 15;
             const uint32_t a = first ? (pal[first] ? pal[first] : 0x0020u) : 0u;
@@ -43,6 +46,7 @@ void pixel_pairs_refresh() {
             pixel_pairs[1][p][b] = c | a << 16;
         }
     }
+    pairs_built = true;
 }
 
 void compose_line() {

@@ -1,5 +1,8 @@
 // Sprites of one line: the link-chain scan with its per-line limit and masking sprites, the
 // low-priority sprites drawn at once and the high-priority ones queued for the last layer.
+#include <algorithm>
+#include <cstring>
+
 #include "core/state.h"
 #include "video/line_render.h"
 #include "video/vdp_tables.h"
@@ -40,14 +43,10 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
 // against the link actually read, so the walk is the same as a plain one.
 uint8_t chain_guess[chain_limit];
 
-}  // namespace
-
-void sprite_scan(int right_limit) {
-    const uint8_t* reg = machine.video.reg;
-    const int max = (reg[12] & 1) ? 20 : 16;
-    const unsigned table = sprite_table(reg);
+// The plain scan: walks the chain from sprite 0 for the line.
+int walk_chain(int right_limit, int max, uint8_t* listed) {
+    const unsigned table = sprite_table(machine.video.reg);
     const int line = current_line;
-    uint8_t listed[20];
     int count = 0;
     unsigned k = 0;
     bool guessing = true;
@@ -83,6 +82,77 @@ void sprite_scan(int right_limit) {
             guessing = false;
             chain_guess[steps] = uint8_t(link);
             k = link;
+        }
+    }
+    return count;
+}
+
+// The chain is the same walk on every line until the table changes, so it is walked once and
+// each line keeps the sprites crossing it, in chain order; a line then only looks at those.
+// What the walk read is kept and compared with VRAM before each line, so a table changed
+// between lines (by any path into VRAM) is walked again.
+constexpr int list_lines = 240;
+struct LineSprites {
+    uint8_t count[list_lines];
+    uint8_t sprite[list_lines][chain_limit];
+    unsigned table = ~0u;    // table base the lists were made from; ~0 = none
+    unsigned words = 0;      // sprite words the walk read, from the base
+    uint16_t read[4 * 128];  // and their values
+};
+LineSprites line_sprites;
+
+bool line_sprites_current(unsigned table) {
+    const LineSprites& l = line_sprites;
+    return l.table == table && std::memcmp(l.read, machine.vram + table, 2 * l.words) == 0;
+}
+
+void build_line_sprites(unsigned table) {
+    LineSprites& l = line_sprites;
+    std::memset(l.count, 0, sizeof l.count);
+    unsigned k = 0, last = 0;
+    for (int steps = 0;;) {
+        const uint16_t* s = machine.vram + table + 4 * k;
+        last = std::max(last, k);
+        const int top = int(s[0] & 0x1FF) - 128;
+        const int bottom = std::min(top + 8 * (((s[1] >> 8) & 3) + 1), list_lines);
+        for (int y = std::max(top, 0); y < bottom; ++y) l.sprite[y][l.count[y]++] = uint8_t(k);
+        k = s[1] & 0x7F;
+        if (k == 0 || ++steps == chain_limit) break;
+    }
+    l.table = table;
+    l.words = 4 * (last + 1);
+    std::memcpy(l.read, machine.vram + table, 2 * l.words);
+}
+
+}  // namespace
+
+void sprite_scan(int right_limit) {
+    const uint8_t* reg = machine.video.reg;
+    const int max = (reg[12] & 1) ? 20 : 16;
+    const unsigned table = sprite_table(reg);
+    uint8_t listed[20];
+    int count = 0;
+    // A table reaching past the end of VRAM wraps; that is left to the plain walk.
+    if (table + 4 * 128 > 0x8000 || unsigned(current_line) >= unsigned(list_lines)) {
+        count = walk_chain(right_limit, max, listed);
+    } else {
+        if (!line_sprites_current(table)) build_line_sprites(table);
+        const uint8_t* crossing = line_sprites.sprite[current_line];
+        const int n = line_sprites.count[current_line];
+        for (int i = 0; i < n && count < max; ++i) {
+            const unsigned k = crossing[i];
+            const int x = machine.vram[table + 4 * k + 3] & 0x1FF;
+            if (x == 0) {
+                // A masking sprite hides the rest of the line, and takes the last listed one.
+                if (!sprite_mask_off) {
+                    if (count > 0) --count;
+                    break;
+                }
+            } else if (x == 1) {
+                sprite_mask_off = true;
+            } else if (x >= 97 && x - 120 < right_limit) {
+                listed[count++] = uint8_t(k);
+            }
         }
     }
     // Earlier sprites in the chain end up in front.

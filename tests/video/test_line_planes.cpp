@@ -314,5 +314,42 @@ TEST_F(LinePlanes, ChangesBetweenLinesShowOnTheirLine) {
     EXPECT_EQ(first_x(f, 100, 6), 56);
 }
 
+TEST_F(LinePlanes, ColourChangesBetweenLinesReachTheirPaletteOnly) {
+    // Plane B shows pattern 5 in palette p; after line 99 one colour changes. A palette's entry 0
+    // is never a pattern pixel, but is the background colour when register 7 names it.
+    const struct {
+        const char* what;
+        unsigned palette, changed;
+        bool pattern_changes;
+    } cases[] = {
+        {"palette 0, colour 5", 0, 5, true}, {"palette 3, colour 5", 3, 48 + 5, true},
+        {"palette 2, another palette's colour 5", 2, 16 + 5, false},
+        {"palette 1, its entry 0", 1, 16, false},
+    };
+    for (const auto& c : cases) {
+        reset_vdp();
+        scene_palette();
+        solid_patterns();
+        standard_layout();
+        reg(7, c.changed);
+        fill_plane(plane_b_at, 64, 32, uint16_t(c.palette << 13 | 5));
+        for (unsigned row = 0; row < 32; ++row) plane_entry(plane_b_at, 64, 0, row, 0);  // background
+        render_frame();
+        const uint16_t before = colour(16 * c.palette + 5);
+        Frame f;
+        capture = &f;
+        line_callback = collect;
+        for (int y = 0; y < 100; ++y) render_line(y);
+        set_colour(c.changed, rgb(1, 2, 3));
+        for (int y = 100; y < 224; ++y) render_line(y);
+        line_callback = nullptr;
+        capture = nullptr;
+        const uint16_t now = cram_to_rgb565(rgb(1, 2, 3));
+        EXPECT_EQ(f.at(20, 99), before) << c.what;
+        EXPECT_EQ(f.at(20, 100), c.pattern_changes ? now : before) << c.what;
+        EXPECT_EQ(f.at(0, 100), now) << c.what << ": background";
+    }
+}
+
 }  // namespace
 }  // namespace vdptest

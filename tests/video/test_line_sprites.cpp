@@ -239,5 +239,59 @@ TEST_F(LineSprites, ChainChangesBetweenLinesAreFollowed) {
     EXPECT_EQ(render_frame().at(50, 8), colour(5));
 }
 
+// A sprite moved between lines of a frame shows at its new place on the lines drawn after the
+// move, whichever way the new position reached VRAM.
+TEST_F(LineSprites, TableChangedBetweenLinesByEveryPathIntoVram) {
+    constexpr uint16_t moved = 128 + 60;  // from line 100 to line 60
+    const struct {
+        const char* what;
+        void (*store)();
+    } paths[] = {
+        {"data port", [] { vram_word(sprites_at, moved); }},
+        {"68000 transfer", [] {
+             fake_bus.ram[0] = moved;
+             reg(1, 0x54);
+             reg(19, 1), reg(20, 0);
+             reg(21, 0x00), reg(22, 0x80), reg(23, 0x7F);  // work RAM 0xFF0000
+             command(VRAM_W | DMA, sprites_at);
+         }},
+        {"fill", [] {
+             reg(1, 0x54);
+             reg(19, 1), reg(20, 0), reg(23, 0x80);
+             command(VRAM_W | DMA, sprites_at);
+             data(uint16_t(moved << 8));  // the byte pair lands swapped
+         }},
+        {"copy", [] {
+             vram_word(0x1000, moved);
+             reg(1, 0x54);
+             reg(19, 2), reg(20, 0);
+             reg(21, 0x00), reg(22, 0x10), reg(23, 0xC0);
+             command(VRAM_R | DMA | 0x10, sprites_at);
+         }},
+        {"raw store, as a state load makes", [] { machine.vram[sprites_at / 2] = moved; }},
+    };
+    for (const auto& p : paths) {
+        reset_vdp();
+        scene_palette();
+        solid_patterns();
+        standard_layout();
+        reg(7, 4);
+        sprite(0, 128 + 100, 128 + 50, 1, 1, 0, 3);
+        render_frame();  // the table as it stands is what the lines were last drawn from
+        Frame f;
+        capture = &f;
+        line_callback = collect;
+        for (int y = 0; y < 50; ++y) render_line(y);
+        p.store();
+        reg(1, 0x44);
+        for (int y = 50; y < 224; ++y) render_line(y);
+        line_callback = nullptr;
+        capture = nullptr;
+        ASSERT_EQ(machine.vram[sprites_at / 2], moved) << p.what;
+        EXPECT_EQ(f.at(52, 62), colour(3)) << p.what << ": drawn at its new place";
+        EXPECT_EQ(f.at(52, 102), colour(4)) << p.what << ": gone from the old one";
+    }
+}
+
 }  // namespace
 }  // namespace vdptest
