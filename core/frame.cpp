@@ -14,7 +14,6 @@ struct FrameTiming {
 };
 constexpr FrameTiming ntsc{262, 488, 228, 38};
 constexpr FrameTiming pal{312, 487, 227, 88};
-constexpr int visible_lines = 224;
 constexpr int fast_blocks = 16;
 constexpr int fast_block_lines = 14;
 
@@ -46,7 +45,9 @@ int32_t run_z80_to(int32_t target) {
 }  // namespace
 
 int frame_accurate() {
+    beam_frame_start();
     const FrameTiming& t = timing();
+    const int visible_lines = beam.picture_lines;
     VideoState& v = machine.video;
     cycles_68k_done = cycles_z80_done = 0;
     int32_t cpu_target = 0, z80_target = 0;
@@ -59,6 +60,7 @@ int frame_accurate() {
             frame_start_status();
         }
         cpu_target += t.cpu_line;
+        machine.misc.scanline = int16_t(y);
         if (y <= visible_lines) {
             if (hint_counter < 0) {
                 hint_counter = v.reg[10];
@@ -68,8 +70,6 @@ int frame_accurate() {
                 v.status |= 0x88;
                 if (v.reg[1] & 0x20) cpu68k_set_irq(6);
                 if (z80_running()) z80_raise_irq(&z80_ctx);
-            } else {
-                machine.misc.scanline = int16_t(y);
             }
         }
         cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);

@@ -19,6 +19,8 @@ int machine_init() {
     std::free(cart_ram.data);  // a second init without machine_exit must not leak
     cart_ram.data = nullptr;
     cart_ram.detect_pending = 1;
+    beam = BeamState{};
+    beam_frame_start();
     return 0;
 }
 
@@ -48,6 +50,23 @@ int machine_exit() {
 }
 
 int screen_cells() { return (machine.video.reg[12] & 1) ? 40 : 32; }
+
+// The V counter's sequences. The console's 50 Hz frame has 313 lines; this one has 312, so its
+// counter leaves out the first value after the jump (0xCA, or 0xD2 with 240 lines) and every
+// other line reads what it reads on the console.
+struct VSequence {
+    int32_t lines, jump_line, jump_back;
+};
+constexpr VSequence ntsc_sequence{262, 0xEB, 6};        // 0x00-0xEA, 0xE5-0xFF
+constexpr VSequence pal_sequence{312, 0x103, 56};       // 0x00-0xFF, 0x00-0x02, 0xCB-0xFF
+
+void beam_frame_start() {
+    const VSequence& s = machine.misc.pal ? pal_sequence : ntsc_sequence;
+    beam.picture_lines = 224;
+    beam.lines = s.lines;
+    beam.v_jump_line = s.jump_line;
+    beam.v_jump_back = s.jump_back;
+}
 
 // Region mask bits: 1 Japan (NTSC), 2 Japan PAL, 4 USA, 8 Europe.
 static unsigned region_mask(uint32_t field) {
@@ -106,6 +125,7 @@ int machine_reset(int hard) {
     std::memset(&machine.misc, 0, sizeof machine.misc);
     if (hard) std::memset(&machine, 0, offsetof(Machine, rom));
     choose_region();
+    beam_frame_start();
     sound_rerate(core_options);
     if (cart_ram.detect_pending && detect_cart_ram()) return 1;
     // Nothing of the image lies under the window, so it is readable from the start.

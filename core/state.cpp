@@ -1,6 +1,7 @@
 #include "core/state.h"
 
 Machine machine;
+BeamState beam;
 uint32_t core_options = 0xFFFFFFFF;
 uint32_t pads[2];
 CartRam cart_ram;

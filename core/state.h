@@ -91,7 +91,25 @@ struct BankMap {
     uint32_t blocks;  // whole 512 KB blocks in the image
 };
 
+// The frame being run: its shape, fixed at the frame's start (register 1 bit 3 makes 240 picture
+// lines on a 50 Hz machine only), and the beam position the H/V counter reads.
+struct BeamState {
+    int32_t picture_lines;  // 224 or 240
+    int32_t lines;          // 262 or 312
+    // The V counter reads the line number in 8 bits, and from line v_jump_line on the line
+    // number less v_jump_back, so that the vertical blank counts up to 0xFF again.
+    int32_t v_jump_line;
+    int32_t v_jump_back;
+    // Fast loop (misc.scanline -100): the 68000's frame cycle is run_end less its remaining
+    // budget. The vertical blank runs first, over cycles 0 .. blank_cycles - 1, as the lines
+    // from picture_lines on; the picture's lines follow from line 0.
+    int32_t run_end;
+    int32_t blank_cycles;
+    uint32_t line_reciprocal;  // 2^32 / cycles per line, rounded up
+};
+
 extern Machine machine;
+extern BeamState beam;
 extern uint32_t core_options;
 extern uint32_t pads[2];
 extern CartRam cart_ram;

@@ -65,11 +65,22 @@ uint16_t status_read() {
     return uint16_t(result);
 }
 
+// The line the 68000 is on, within the frame.
+int beam_line() {
+    int line = machine.misc.scanline;
+    if (line >= beam.lines) line = beam.lines - 1;
+    return line < 0 ? 0 : line;
+}
+
 uint16_t hv_read() {
     MiscState& m = machine.misc;
     unsigned vcount;
-    if (m.scanline <= -100) vcount = m.poll_counter++;
-    else vcount = unsigned(m.scanline) & 0xFF;
+    if (m.scanline <= -100) {
+        vcount = m.poll_counter++;
+    } else {
+        const int line = beam_line();
+        vcount = unsigned(line >= beam.v_jump_line ? line - beam.v_jump_back : line);
+    }
     // Widened so that no cycle budget can overflow the subtraction.
     const int64_t h = (int64_t(-12) - int64_t(cpu68k_ctx.cycles)) >> 1;
     return uint16_t(((vcount & 0xFF) << 8) | (uint32_t(h) & 0xFF));

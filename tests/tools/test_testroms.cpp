@@ -73,7 +73,7 @@ TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
     ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
     std::vector<Expect> rows = {
         {0, 22, "register 10 = 9: a horizontal interrupt every 10 lines up to line 220"},
-        {23, 223, "the vertical interrupt sees V = 223 (held through the vertical blank)"},
+        {23, 0xE1, "the vertical interrupt comes at line 224 and its copy loop runs into line 225"},
         {24, 223, "register 10 = 0: every line 1-223, line 224 taken by the vertical interrupt"},
         {25, 1, "the first of them is at line 1"},
         {26, 223, "the last at line 223"},
@@ -112,6 +112,40 @@ TEST_F(TestCartridge, VdpStatusBits) {
             {9, uint16_t(0x3524 | m.pal), "horizontal blank bit every second pair of reads"},
             {11, uint16_t(0x3620 | m.pal), "FIFO empty for the next four"},
             {14, uint16_t(0x3624 | m.pal), "last of the eight"},
+        });
+        runner_stop();
+    }
+}
+
+// The V counter counts through the vertical blank with the console's jumps, so the common
+// start-up wait for V = 0xEF and then 0 ends once or twice a frame.
+TEST_F(TestCartridge, VCounterSequence) {
+    struct Case {
+        const char* rom;
+        bool fast;
+        uint16_t vint_v, lines;
+        uint16_t jump_from, jump_to;  // the one jump of a frame
+        uint16_t startup_frames;
+    };
+    const Case cases[] = {
+        {"vcount_ntsc.bin", false, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount.bin", false, 0xE0, 312, 0x02, 0xCB, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
+        RunnerConfig config;
+        if (c.fast) config.options |= OPT_FAST;
+        if (!start(c.rom, config)) return;
+        ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
+        expect_results({
+            {0, c.vint_v, "V on entry to the vertical interrupt"},
+            {1, 0xFF, "the counter reaches 0xFF"},
+            {2, c.lines, "one change per line of the frame"},
+            {3, 1, "one jump in a frame besides 0xFF to 0x00"},
+            {4, c.jump_from, "jump from"},
+            {5, c.jump_to, "jump to"},
+            {6, 0, "no second jump"},
+            {10, c.startup_frames, "frames taken by eight start-up waits"},
         });
         runner_stop();
     }

@@ -58,6 +58,7 @@ inline void reset_vdp() {
     vdp_dma_read16 = fake_read16;
     cpu68k_ctx.cycles = 0;
     core_options = 0;
+    beam = BeamState{224, 262, 0xEB, 6, 0, 0, 0};  // a 60 Hz frame
     line_skip = 0;
     line_callback = nullptr;
 }
