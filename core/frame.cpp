@@ -98,6 +98,17 @@ struct FastFrame {
     int sound_next = 0;              // s: the next sound line to step
     int sound_end = t.vblank_lines;  // e
 
+    explicit FastFrame(const FrameTiming& timing) : t(timing) {
+        beam.blank_cycles = cpu_vblank;
+        beam.line_reciprocal = uint32_t((uint64_t(1) << 32) / uint32_t(t.cpu_line) + 1);
+    }
+
+    // The 68000 up to frame cycle `target`; the V counter reads its way there.
+    void run_68k_to(int32_t target) {
+        beam.run_end = target;
+        cycles_68k_done += cpu68k_run(target - cycles_68k_done);
+    }
+
     // Z80 time, with the per-line sound stepping while FM is emulated, up to sound line `end`.
     void z80_lines_to(int end) {
         while (sound_next < end) {
@@ -113,7 +124,7 @@ struct FastFrame {
         VideoState& v = machine.video;
         if (v.reg[1] & 0x20) cpu68k_set_irq(6);
         v.status |= 0x88;
-        cycles_68k_done = cpu68k_run(cpu_vblank);
+        run_68k_to(cpu_vblank);
         if (z80_running()) {
             z80_raise_irq(&z80_ctx);
             if (fm) {
@@ -137,14 +148,18 @@ struct FastFrame {
         int blocks = fast_blocks;
         while (blocks > 0) {
             // A 68000 that comes back to the same registers after two instructions only waits
-            // for the next interrupt: stop emulating it for the rest of the frame.
+            // for the next interrupt: stop emulating it for the rest of the frame. One that
+            // read the V counter on the way waits for a line instead, which comes this frame.
             uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
+            const uint32_t hv_reads = beam.hv_reads;
             cpu68k_snapshot(before);
+            beam.run_end = cycles_68k_done;
             cpu68k_run(0);
+            beam.run_end = cycles_68k_done - cpu68k_ctx.cycles;
             cpu68k_run(0);
             cpu68k_snapshot(after);
-            if (std::memcmp(before, after, sizeof before) == 0) break;
-            cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
+            if (std::memcmp(before, after, sizeof before) == 0 && beam.hv_reads == hv_reads) break;
+            run_68k_to(cpu_target);
             if (z80_running()) {
                 if (fm) {
                     sound_end += fast_block_lines;
@@ -166,7 +181,7 @@ struct FastFrame {
     // lines stepped so that the music keeps time with the frame.
     void tail(int blocks_left) {
         if (blocks_left == 0) {
-            cycles_68k_done += cpu68k_run(cpu_target + cpu_block - cycles_68k_done);
+            run_68k_to(cpu_target + cpu_block);
             if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
         } else if (fm && z80_running()) {
             z80_lines_to(sound_end + fast_block_lines * blocks_left);

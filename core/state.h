@@ -106,6 +106,7 @@ struct BeamState {
     int32_t run_end;
     int32_t blank_cycles;
     uint32_t line_reciprocal;  // 2^32 / cycles per line, rounded up
+    uint32_t hv_reads;         // H/V counter reads so far, for the fast loop's idle test
 };
 
 extern Machine machine;

@@ -1,5 +1,7 @@
 // The VDP as the 68000 sees it: data port, control port (registers and two-word commands),
 // status word and H/V counter.
+#include <algorithm>
+
 #include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
@@ -65,22 +67,28 @@ uint16_t status_read() {
     return uint16_t(result);
 }
 
-// The line the 68000 is on, within the frame.
+// The line the 68000 is on. The fast loop knows it from the 68000's frame cycle: the vertical
+// blank first, then the picture's lines. The extra time it gives a busy 68000 after the
+// picture holds at the vertical blank's first line, so the vertical blank of the next frame
+// carries on from there without a step back.
 int beam_line() {
-    int line = machine.misc.scanline;
+    int64_t line = machine.misc.scanline;
+    if (line <= -100) {
+        int64_t at = int64_t(beam.run_end) - cpu68k_ctx.cycles;
+        if (at < 0) at = 0;
+        const bool blank = at < beam.blank_cycles;
+        if (!blank) at -= beam.blank_cycles;
+        line = int64_t((uint64_t(at) * beam.line_reciprocal) >> 32);
+        line = blank ? beam.picture_lines + line : std::min<int64_t>(line, beam.picture_lines);
+    }
     if (line >= beam.lines) line = beam.lines - 1;
-    return line < 0 ? 0 : line;
+    return line < 0 ? 0 : int(line);
 }
 
 uint16_t hv_read() {
-    MiscState& m = machine.misc;
-    unsigned vcount;
-    if (m.scanline <= -100) {
-        vcount = m.poll_counter++;
-    } else {
-        const int line = beam_line();
-        vcount = unsigned(line >= beam.v_jump_line ? line - beam.v_jump_back : line);
-    }
+    ++beam.hv_reads;
+    const int line = beam_line();
+    const unsigned vcount = unsigned(line >= beam.v_jump_line ? line - beam.v_jump_back : line);
     // Widened so that no cycle budget can overflow the subtraction.
     const int64_t h = (int64_t(-12) - int64_t(cpu68k_ctx.cycles)) >> 1;
     return uint16_t(((vcount & 0xFF) << 8) | (uint32_t(h) & 0xFF));

@@ -130,6 +130,8 @@ TEST_F(TestCartridge, VCounterSequence) {
     const Case cases[] = {
         {"vcount_ntsc.bin", false, 0xE0, 262, 0xEA, 0xE5, 7},
         {"vcount.bin", false, 0xE0, 312, 0x02, 0xCB, 3},
+        {"vcount_ntsc.bin", true, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount.bin", true, 0xE0, 312, 0x02, 0xCB, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
