@@ -180,6 +180,22 @@ TEST_F(TestCartridge, DmaAndFill) {
     });
 }
 
+TEST_F(TestCartridge, VramCopyMovesBytes) {
+    if (!start("vram_copy.bin")) return;
+    ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 0x1122, "increment 1: the first entry"},
+        {1, 0x3344, "and the second, which a word-wise copy loses"},
+        {7, 0xFF01, "the eighth entry"},
+        {8, 0x0000, "nothing past 16 bytes"},
+        {9, 0x1100, "increment 2: the first source byte"},
+        {10, 0x2200, "the second source byte two addresses on"},
+        {12, 0x4400, "the fourth"},
+        {13, 0xABCD, "from the end of VRAM"},
+        {14, 0x1234, "wrapping to its start"},
+    });
+}
+
 TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
     if (!start("z80_bank.bin")) return;
     ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
