@@ -33,5 +33,6 @@ enum PadBits : uint32_t {
 
 constexpr uint32_t core_version = 0x47;
 
-// Line output: (line 0-223, 320 pixels) -> how many following lines to skip.
+// Line output: (line 0-223, or 0-239 in the 240-line mode, 320 pixels) -> how many following
+// lines to skip.
 using CoreLineFn = int32_t (*)(int32_t line, const uint16_t* pixels);

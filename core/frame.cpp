@@ -10,12 +10,11 @@ namespace {
 struct FrameTiming {
     int lines;
     int32_t cpu_line, z80_line;
-    int vblank_lines;
 };
-constexpr FrameTiming ntsc{262, 488, 228, 38};
-constexpr FrameTiming pal{312, 487, 227, 88};
+constexpr FrameTiming ntsc{262, 488, 228};
+constexpr FrameTiming pal{312, 487, 227};
+// The fast loop runs the picture in 16 blocks: of 14 lines, or 15 with 240 lines.
 constexpr int fast_blocks = 16;
-constexpr int fast_block_lines = 14;
 
 const FrameTiming& timing() { return machine.misc.pal ? pal : ntsc; }
 
@@ -89,14 +88,16 @@ namespace {
 struct FastFrame {
     const FrameTiming& t;
     const bool fm = core_options & OPT_YM2612;
-    const int32_t cpu_vblank = t.vblank_lines * t.cpu_line;
-    const int32_t z80_vblank = t.vblank_lines * t.z80_line;
-    const int32_t cpu_block = fast_block_lines * t.cpu_line;
-    const int32_t z80_block = fast_block_lines * t.z80_line;
+    const int vblank_lines = t.lines - beam.picture_lines;
+    const int block_lines = beam.picture_lines / fast_blocks;
+    const int32_t cpu_vblank = vblank_lines * t.cpu_line;
+    const int32_t z80_vblank = vblank_lines * t.z80_line;
+    const int32_t cpu_block = block_lines * t.cpu_line;
+    const int32_t z80_block = block_lines * t.z80_line;
     int32_t cpu_target = 0;
     int32_t z80_target = 0;
-    int sound_next = 0;              // s: the next sound line to step
-    int sound_end = t.vblank_lines;  // e
+    int sound_next = 0;            // s: the next sound line to step
+    int sound_end = vblank_lines;  // e
 
     explicit FastFrame(const FrameTiming& timing) : t(timing) {
         beam.blank_cycles = cpu_vblank;
@@ -162,7 +163,7 @@ struct FastFrame {
             run_68k_to(cpu_target);
             if (z80_running()) {
                 if (fm) {
-                    sound_end += fast_block_lines;
+                    sound_end += block_lines;
                     z80_lines_to(sound_end);
                 } else {
                     z80_target += z80_block;
@@ -184,7 +185,7 @@ struct FastFrame {
             run_68k_to(cpu_target + cpu_block);
             if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
         } else if (fm && z80_running()) {
-            z80_lines_to(sound_end + fast_block_lines * blocks_left);
+            z80_lines_to(sound_end + block_lines * blocks_left);
         }
     }
 };
@@ -192,6 +193,7 @@ struct FastFrame {
 }  // namespace
 
 int frame_fast() {
+    beam_frame_start();
     cycles_68k_done = cycles_z80_done = 0;
     machine.misc.scanline = -100;
     FastFrame f{timing()};

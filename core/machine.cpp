@@ -19,7 +19,6 @@ int machine_init() {
     std::free(cart_ram.data);  // a second init without machine_exit must not leak
     cart_ram.data = nullptr;
     cart_ram.detect_pending = 1;
-    beam = BeamState{};
     beam_frame_start();
     return 0;
 }
@@ -59,10 +58,13 @@ struct VSequence {
 };
 constexpr VSequence ntsc_sequence{262, 0xEB, 6};        // 0x00-0xEA, 0xE5-0xFF
 constexpr VSequence pal_sequence{312, 0x103, 56};       // 0x00-0xFF, 0x00-0x02, 0xCB-0xFF
+constexpr VSequence pal_tall_sequence{312, 0x10B, 56};  // 0x00-0xFF, 0x00-0x0A, 0xD3-0xFF
 
 void beam_frame_start() {
-    const VSequence& s = machine.misc.pal ? pal_sequence : ntsc_sequence;
-    beam.picture_lines = 224;
+    // A 60 Hz machine ignores the 240-line bit.
+    const bool tall = machine.misc.pal && (machine.video.reg[1] & 0x08);
+    const VSequence& s = !machine.misc.pal ? ntsc_sequence : tall ? pal_tall_sequence : pal_sequence;
+    beam.picture_lines = tall ? 240 : 224;
     beam.lines = s.lines;
     beam.v_jump_line = s.jump_line;
     beam.v_jump_back = s.jump_back;

@@ -69,9 +69,11 @@ uint32_t core_options_now() { return core_options; }
 int32_t core_sound_rate() { return sound_rate; }
 int32_t core_samples_per_frame() { return samples_per_frame; }
 
+int core_picture_lines() { return beam.picture_lines; }
+
 const uint16_t* core_fast_line(int y) {
     if (y < 0) y = 0;
-    if (y > 223) y = 223;
+    if (y >= beam.picture_lines) y = beam.picture_lines - 1;
     int back = screen_cells() == 40 ? 0 : 32;
     return fast_frame + (8 + y) * fast_frame_width + 8 - back;
 }

@@ -132,6 +132,11 @@ TEST_F(TestCartridge, VCounterSequence) {
         {"vcount.bin", false, 0xE0, 312, 0x02, 0xCB, 3},
         {"vcount_ntsc.bin", true, 0xE0, 262, 0xEA, 0xE5, 7},
         {"vcount.bin", true, 0xE0, 312, 0x02, 0xCB, 3},
+        // 240 lines on a 50 Hz machine; a 60 Hz machine ignores the bit.
+        {"vcount240.bin", false, 0xF0, 312, 0x0A, 0xD3, 4},
+        {"vcount240.bin", true, 0xF0, 312, 0x0A, 0xD3, 4},
+        {"vcount240_ntsc.bin", false, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount240_ntsc.bin", true, 0xE0, 262, 0xEA, 0xE5, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
@@ -149,6 +154,45 @@ TEST_F(TestCartridge, VCounterSequence) {
             {6, 0, "no second jump"},
             {10, c.startup_frames, "frames taken by eight start-up waits"},
         });
+        EXPECT_EQ(runner_lines(), c.vint_v == 0xF0 ? 240 : 224) << "the picture ends where the blank begins";
+        runner_stop();
+    }
+}
+
+// Register 1 bit 3 on a 50 Hz machine: 240 lines through both loops and both renderers.
+TEST_F(TestCartridge, PictureOf240Lines) {
+    constexpr uint16_t blue = 0x085D, white = 0xEF5D;  // colour RAM 0x0E00 and 0x0EEE
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        if (!start("lines240.bin", config)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        runner_frame(0);
+        if (fast) {
+            EXPECT_EQ(value(0), 0xF0) << "V on entry to the vertical interrupt";
+            EXPECT_EQ(value(1), 0x08) << "vertical blank there";
+        } else {
+            expect_results({
+                {0, 0xF0, "V on entry to the vertical interrupt"},
+                {3, 239, "horizontal interrupts on lines 1-239"},
+                {4, 0xEF, "the last at line 239"},
+                {5, 0, "no vertical blank at line 230"},
+            });
+        }
+        ASSERT_EQ(runner_lines(), 240);
+        EXPECT_EQ(runner_picture_line(215)[100], blue) << "lines 208-223";
+        for (int y : {224, 232, 239}) EXPECT_EQ(runner_picture_line(y)[100], white) << "line " << y;
+
+        // A state keeps the mode: loaded into a machine just reset to 224 lines, it gives 240.
+        std::vector<uint8_t> state(core_state_size());
+        ASSERT_EQ(core_state_save_memory(state.data(), state.size()), 0);
+        ASSERT_EQ(core_reset(), 0);
+        EXPECT_EQ(core_picture_lines(), 224);
+        ASSERT_EQ(core_state_load_memory(state.data(), state.size()), 0);
+        EXPECT_EQ(core_picture_lines(), 240);
+        runner_frame(0);
+        EXPECT_EQ(runner_picture_line(239)[100], white);
         runner_stop();
     }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-uint16_t runner_picture[224 * 320];
+uint16_t runner_picture[runner_max_lines * 320];
 
 namespace {
 
@@ -16,12 +16,12 @@ int32_t last_sample_frames;
 int32_t ignore_line(int32_t, const uint16_t*) { return 0; }
 
 int32_t capture_line(int32_t line, const uint16_t* pixels) {
-    if (line >= 0 && line < 224) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
+    if (line >= 0 && line < runner_max_lines) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
     return 0;
 }
 
 void capture_fast_frame() {
-    for (int y = 0; y < 224; ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
+    for (int y = 0; y < core_picture_lines(); ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
 }
 
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
@@ -88,6 +88,7 @@ void runner_stop() {
 }
 
 int runner_width() { return core_screen_cells() * 8; }
+int runner_lines() { return core_picture_lines(); }
 
 const uint16_t* runner_picture_line(int y) { return runner_picture + y * 320 + (runner_width() == 256 ? 32 : 0); }
 

@@ -150,7 +150,7 @@ std::vector<InputStep> read_input(const char* path) {
 
 uint64_t picture_hash() {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (int y = 0; y < 224; ++y) {
+    for (int y = 0; y < runner_lines(); ++y) {
         const uint16_t* line = runner_picture_line(y);
         for (int x = 0; x < runner_width(); ++x) {
             h = (h ^ (line[x] & 0xFF)) * 0x100000001b3ull;
@@ -161,7 +161,7 @@ uint64_t picture_hash() {
 }
 
 void write_picture(const std::string& path) {
-    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), 224, 320))
+    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), runner_lines(), 320))
         fail("cannot write picture '" + path + "'");
 }
 
