@@ -86,14 +86,26 @@ static unsigned region_mask(uint32_t field) {
     return mask;
 }
 
+static CoreRegion region_choice = CORE_REGION_AUTO;
+
+void machine_set_region(CoreRegion region) {
+    region_choice = region <= CORE_REGION_EUROPE ? region : CORE_REGION_AUTO;
+}
+
 static void choose_region() {
-    unsigned mask = region_mask(bus_read32(0x1F0));
-    uint8_t version = 0x80;
-    uint8_t pal = 0;
-    if (mask & 8) version = 0xC0, pal = 1;
-    else if (mask & 4) version = 0x80;
-    else if (mask & 2) version = 0x40, pal = 1;
-    else if (mask & 1) version = 0x00;
+    // Version register bits 7-6 and the video standard of each CoreRegion.
+    static constexpr struct {
+        uint8_t version, pal;
+    } console[] = {{0x80, 0}, {0x00, 0}, {0x80, 0}, {0xC0, 1}};
+    uint8_t version = console[region_choice].version;
+    uint8_t pal = console[region_choice].pal;
+    if (region_choice == CORE_REGION_AUTO) {
+        unsigned mask = region_mask(bus_read32(0x1F0));
+        if (mask & 8) version = 0xC0, pal = 1;
+        else if (mask & 4) version = 0x80;
+        else if (mask & 2) version = 0x40, pal = 1;
+        else if (mask & 1) version = 0x00;
+    }
     machine.misc.hw_version = version | 0x20;
     machine.misc.pal = pal;
     machine.video.status = (machine.video.status & ~1u) | pal;

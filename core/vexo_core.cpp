@@ -17,6 +17,7 @@ int core_init(const CoreConfig& config) {
     machine_init();
     core_options = config.options;
     sound_rate = config.sound_rate;
+    machine_set_region(config.region);
     return 0;
 }
 
@@ -56,6 +57,8 @@ int32_t core_frame(const CoreFrame& frame) {
 }
 
 int core_reset() { return machine_reset(1); }
+
+void core_set_region(CoreRegion region) { machine_set_region(region); }
 
 void core_configure(uint32_t options, int32_t rate) {
     constexpr uint32_t sound_bits = OPT_YM2612 | OPT_SN76496 | OPT_STEREO;

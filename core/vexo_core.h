@@ -15,10 +15,11 @@
 
 #include "core/core_types.h"
 
-// The option word and sample rate a cartridge starts with.
+// The option word, sample rate and region a cartridge starts with.
 struct CoreConfig {
     uint32_t options = OPT_YM2612 | OPT_SN76496 | OPT_Z80 | OPT_STEREO | OPT_SIX_BUTTON | OPT_SHADOW;
     int32_t sound_rate = 44100;
+    CoreRegion region = CORE_REGION_AUTO;
 };
 
 // What one frame is handed. `line` receives lines 0 .. core_picture_lines() - 1 as they are drawn
@@ -60,6 +61,9 @@ bool core_cart_ram_changed();
 int32_t core_frame(const CoreFrame& frame);
 // Hard reset, as the console's reset button. 1 when no cartridge is in.
 int core_reset();
+// The region of the console; takes effect at the next core_insert or core_reset. A value
+// outside the enumeration counts as AUTO.
+void core_set_region(CoreRegion region);
 // Changes the option word and sample rate between frames; the sound chips are re-rated when the
 // rate, the sound bits or the stereo bit change.
 void core_configure(uint32_t options, int32_t sound_rate);

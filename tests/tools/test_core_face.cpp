@@ -135,4 +135,41 @@ TEST_F(CoreFace, FactsOfTheDemoCartridge) {
     EXPECT_EQ(ram.size, info.cart_ram_end - info.cart_ram_start + 1);
 }
 
+// The region override sets the version register and the video standard as that console has
+// them, from the next reset on; AUTO is the header's rule (the test cartridges say JUE: Europe).
+TEST_F(CoreFace, RegionOverrideTakesEffectAtReset) {
+    const struct {
+        CoreRegion region;
+        uint8_t version;
+        bool pal;
+        int32_t samples;  // per frame at 44100 Hz
+    } cases[] = {
+        {CORE_REGION_AUTO, 0xE0, true, 882},
+        {CORE_REGION_JAPAN, 0x20, false, 735},
+        {CORE_REGION_USA, 0xA0, false, 735},
+        {CORE_REGION_EUROPE, 0xE0, true, 882},
+        {CoreRegion(9), 0xE0, true, 882},  // out of range: AUTO
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.region));
+        RunnerConfig config;
+        config.region = c.region;
+        ASSERT_TRUE(start_testrom("vdp_status.bin", config));
+        EXPECT_EQ(core_info().hw_version, c.version);
+        EXPECT_EQ(core_info().pal, c.pal);
+        EXPECT_EQ(core_samples_per_frame(), c.samples);
+        runner_stop();
+    }
+    // Set while a cartridge runs, it waits for the reset.
+    ASSERT_TRUE(start_testrom("vdp_status.bin"));
+    core_set_region(CORE_REGION_USA);
+    EXPECT_TRUE(core_info().pal);
+    ASSERT_EQ(core_reset(), 0);
+    EXPECT_FALSE(core_info().pal);
+    EXPECT_EQ(core_info().hw_version, 0xA0);
+    core_set_region(CORE_REGION_AUTO);
+    ASSERT_EQ(core_reset(), 0);
+    EXPECT_EQ(core_info().hw_version, 0xE0);
+}
+
 }  // namespace

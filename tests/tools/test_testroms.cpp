@@ -197,6 +197,29 @@ TEST_F(TestCartridge, PictureOf240Lines) {
     }
 }
 
+// What the program sees of a region override: the version register and the 50/60 Hz flag.
+TEST_F(TestCartridge, RegionOverrideReachesTheProgram) {
+    const struct {
+        const char* rom;  // header region
+        CoreRegion region;
+        uint16_t pal, version;
+    } cases[] = {
+        {"vdp_status.bin", CORE_REGION_USA, 0, 0xA0},  // JUE
+        {"vdp_status.bin", CORE_REGION_JAPAN, 0, 0x20},
+        {"vdp_status_ntsc.bin", CORE_REGION_EUROPE, 1, 0xE0},  // U
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rom) + " as region " + std::to_string(int(c.region)));
+        RunnerConfig config;
+        config.region = c.region;
+        if (!start(c.rom, config)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        EXPECT_EQ(value(0), c.pal) << "status bit 0";
+        EXPECT_EQ(value(5), c.version) << "version register";
+        runner_stop();
+    }
+}
+
 TEST_F(TestCartridge, DmaAndFill) {
     if (!start("dma.bin")) return;
     ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();

@@ -36,7 +36,7 @@ int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
 
 int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    core_init({c.options, c.rate});
+    core_init({c.options, c.rate, c.region});
     uint8_t* img = nullptr;
     uint32_t size = 0;
     int rc = core_load_file(path, &img, &size);
@@ -54,7 +54,7 @@ int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
 
 int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    core_init({c.options, c.rate});
+    core_init({c.options, c.rate, c.region});
     if (size == 0) {
         if (error) *error = "empty cartridge image";
         return 1;

@@ -50,6 +50,7 @@ const char usage[] =
     "  --load-state FILE   load a save state before the first frame\n"
     "  --save-state FILE   save the machine after the last frame\n"
     "  --rate HZ           sample rate (default 44100)\n"
+    "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
     "  --hash              print a hash of the final picture\n"
     "  --bench             no pictures; print the frames per second\n"
@@ -84,6 +85,13 @@ Options parse(int argc, char** argv) {
             long rate = parse_number(value(), "--rate");
             if (rate < 8000 || rate > 96000) fail("--rate must lie between 8000 and 96000");
             o.config.rate = int32_t(rate);
+        } else if (a == "--region") {
+            const std::string r = value();
+            if (r == "auto") o.config.region = CORE_REGION_AUTO;
+            else if (r == "usa") o.config.region = CORE_REGION_USA;
+            else if (r == "europe") o.config.region = CORE_REGION_EUROPE;
+            else if (r == "japan") o.config.region = CORE_REGION_JAPAN;
+            else fail("bad value for --region: " + r + " (auto, usa, europe or japan)");
         } else if (a == "--mono") o.config.options &= ~OPT_STEREO;
         else if (a == "--no-sound") {
             o.config.options &= ~(OPT_YM2612 | OPT_SN76496);
