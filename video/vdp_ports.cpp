@@ -54,12 +54,19 @@ void data_write(uint16_t value) {
         if (v.command & 0x80) vdp_dma();
     }
     v.command_pending = 0;
-    if ((v.command & 0x80) && (v.reg[1] & 0x10) && (v.reg[23] & 0xC0) == 0x80) vdp_fill(value);
-    else vdp_data_write(value);
+    if ((v.command & 0x80) && (v.reg[1] & 0x10) && (v.reg[23] & 0xC0) == 0x80) {
+        // One data write starts one fill; the writes after it are plain writes.
+        vdp_fill(value);
+        v.command &= ~0x80u;
+    } else {
+        vdp_data_write(value);
+    }
 }
 
+// A status read also drops a lone first command word, so the next control word is read afresh.
 uint16_t status_read() {
     MiscState& m = machine.misc;
+    machine.video.command_pending = 0;
     const uint8_t p = m.poll_counter;
     // FIFO empty/full and horizontal blank take turns so that polling loops end.
     uint32_t result = machine.video.status | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);

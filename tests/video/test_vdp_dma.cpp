@@ -153,6 +153,26 @@ TEST_F(VdpDma, VramFill) {
     EXPECT_EQ(machine.vram[0x801], 0);
 }
 
+TEST_F(VdpDma, OneDataWriteStartsOneFill) {
+    reg(1, 0x14);
+    reg(15, 2);
+    reg(19, 2);
+    reg(20, 0);
+    reg(23, 0x80);
+    command(VRAM_W | DMA, 0x1000);
+    data(0xABCD);
+    EXPECT_EQ(machine.video.addr, 0x1004);
+    data(0x1234);
+    EXPECT_EQ(machine.vram[0x1004 >> 1], 0x1234) << "the next write is a plain write where the fill stopped";
+    EXPECT_EQ(machine.vram[0x1006 >> 1], 0) << "and fills nothing";
+    EXPECT_EQ(machine.vram[0x1000 >> 1], 0xCDAB) << "the fill stays as it was";
+    EXPECT_EQ(machine.video.addr, 0x1006);
+    // A new fill command arms the next fill again.
+    command(VRAM_W | DMA, 0x2000);
+    data(0x5566);
+    EXPECT_EQ(machine.vram[0x2002 >> 1], 0x0055);
+}
+
 // VRAM copy works on bytes: source byte (reg 22:reg 21) + i goes to addr, which advances by the
 // increment after each byte. Byte b is the high half of word b >> 1 for even b.
 TEST_F(VdpDma, VramCopyMovesBytes) {

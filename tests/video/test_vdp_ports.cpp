@@ -132,6 +132,16 @@ TEST_F(VdpPorts, DataWriteCompletesALoneFirstWord) {
     EXPECT_EQ(machine.video.addr, 0xC102);
 }
 
+TEST_F(VdpPorts, StatusReadDropsALoneFirstWord) {
+    reg(15, 2);
+    vdp_port_write(ctrl_port, 0x4000);
+    vdp_port_read(ctrl_port);
+    EXPECT_EQ(machine.video.command_pending, 0);
+    vdp_port_write(ctrl_port, 0x8F04);
+    EXPECT_EQ(machine.video.reg[15], 4) << "the next word is a register write again";
+    EXPECT_EQ(machine.video.access, 0) << "and not the command's second word";
+}
+
 TEST_F(VdpPorts, AddressIncrementWraps) {
     reg(15, 0x10);
     command(VRAM_W, 0xFFF8);
