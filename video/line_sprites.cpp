@@ -46,6 +46,7 @@ void sprite_scan(int right_limit) {
     const uint8_t* reg = machine.video.reg;
     const int max = (reg[12] & 1) ? 20 : 16;
     const unsigned table = sprite_table(reg);
+    const unsigned y_shift = sprite_y_shift(reg);
     const int line = current_line;
     uint8_t listed[20];
     int count = 0;
@@ -54,7 +55,7 @@ void sprite_scan(int right_limit) {
     for (int steps = 0;;) {
         if (count == max) break;
         const uint16_t* s = machine.vram + ((table + 4 * k) & 0x7FFC);
-        const int top = int(s[0] & 0x1FF) - 128;
+        const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
         const int height = 8 * (((s[1] >> 8) & 3) + 1);
         if (unsigned(line - top) < unsigned(height)) {
             const int x = s[3] & 0x1FF;
@@ -91,8 +92,9 @@ void sprite_scan(int right_limit) {
 
 void draw_sprite(unsigned n) {
     const uint16_t* s = sprite_words(n);
-    const bool interlace = machine.video.reg[12] & 2;
-    const int top = interlace ? int((s[0] >> 1) & 0x1FF) - 128 : int(s[0] & 0x1FF) - 128;
+    const unsigned y_shift = sprite_y_shift(machine.video.reg);
+    const bool interlace = y_shift != 0;
+    const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
     const int w = ((s[1] >> 10) & 3) + 1;
     const int h = ((s[1] >> 8) & 3) + 1;
     const unsigned attr = s[2];
