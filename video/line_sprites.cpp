@@ -27,10 +27,13 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
         const int left = x + 8 * j;
         if (left + 8 >= 328) break;
         const uint32_t bits = pattern_row_bits((q + unsigned(step * j)) & 0x7FFF);
-        put_row(left, oriented(bits, hflip), pairs);
-        if (shadow) {
-            if (operators) shadow_mark_sprite_operators(left + 8, bits, hflip, palette_base);
-            else shadow_mark_opaque(left + 8, bits, hflip);
+        if (shadow && operators) {
+            // Shadow and highlight pixels only act on what lies beneath them.
+            put_row(left, oriented(shadow_operators_removed(bits, palette_base), hflip), pairs);
+            shadow_mark_sprite_operators(left + 8, bits, hflip, palette_base);
+        } else {
+            put_row(left, oriented(bits, hflip), pairs);
+            if (shadow) shadow_mark_opaque(left + 8, bits, hflip);
         }
     }
 }
