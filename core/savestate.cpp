@@ -47,11 +47,13 @@ constexpr size_t ym_block_size = 516;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
+// The Z80's q sits in reserved byte 76, read only beside the marker: older files hold 0 there.
 // The "cpu" tail also carries the I/O registers, without which a restored game reads its pads
 // with the TH line it never sets again; their register 0 is never read and stays out.
 constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
 constexpr size_t cpu_ext = 76;
 constexpr size_t z80_ext = 80;
+constexpr size_t z80_q = 76;
 static_assert(cpu_ext + 5 + 15 == cpu_block_size && sizeof(Machine::ioports) == 16);
 constexpr uint8_t z80_block_marker[4] = {'D', 'r', 'Z', 0};
 
@@ -149,6 +151,7 @@ void z80_encode(uint8_t* b) {
     put32(b + 60, uint32_t(z.bc2) << 16);
     put32(b + 64, uint32_t(z.de2) << 16);
     put32(b + 68, uint32_t(z.hl2) << 16);
+    b[z80_q] = z.q;
     uint8_t* e = b + z80_ext;
     std::memcpy(e, ext_marker, 4);
     e[4] = z.f;
@@ -195,6 +198,7 @@ void z80_decode(const uint8_t* b) {
         z.irq_vector = e[11];
         z.wz = get16(e + 12);
         z.cycles = z80_carry(int16_t(get16(e + 14)));
+        z.q = b[z80_q];
     }
     z.pc_base = z.rebase_pc(z.pc);
     z.sp_base = z.rebase_sp(z.sp);

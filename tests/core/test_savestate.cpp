@@ -299,9 +299,10 @@ TEST_F(StateTest, Z80BlockMarkerRule) {
     put32(plain, at_z80 + 36, 0xFFFFE020);
     put32(plain, at_z80 + 8, 0x42000000);
     put32(plain, at_z80 + 12, 0x3F);  // every flag of the layout
+    plain[at_z80 + 76] = 0x55;        // reserved: q only beside the extension marker
 
     Z80Context& z = z80_ctx;
-    auto prime = [&] { z.iff = 3, z.im = 2, z.r = 0x55, z.irq_line = 0, z.irq_vector = 0x12, z.pc = 0x777; };
+    auto prime = [&] { z.iff = 3, z.im = 2, z.r = 0x55, z.irq_line = 0, z.irq_vector = 0x12, z.pc = 0x777, z.q = 0x11; };
 
     prime();
     load(plain);
@@ -312,6 +313,7 @@ TEST_F(StateTest, Z80BlockMarkerRule) {
     EXPECT_EQ(z.iff, 3) << "the plain format leaves the interrupt state alone";
     EXPECT_EQ(z.im, 2);
     EXPECT_EQ(z.r, 0x55);
+    EXPECT_EQ(z.q, 0x11);
 
     Bytes wrong = plain;
     wrong[at_z80] = 'X';
@@ -337,7 +339,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     Z80Context& z = z80_ctx;
     Cpu68kContext& c = cpu68k_ctx;
     z.f = 0x28 | 0x81, z.f2 = 0x2A, z.iff = 5, z.im = 2, z.r = 0x9C, z.irq_line = 1, z.irq_vector = 0xFF;
-    z.wz = 0xBEEF, z.ei_delay = 2, z.cycles = -7, z.i = 0x12, z.pc = 0x0456, z.sp = 0x1F00;
+    z.wz = 0xBEEF, z.ei_delay = 2, z.cycles = -7, z.i = 0x12, z.pc = 0x0456, z.sp = 0x1F00, z.q = 0xA9;
     c.x_flag = 2, c.d[3] = 0xCAFEF00D, c.flags = 0x0A;
     machine.misc.pad_th_phase[0] = 3, machine.misc.sram_reg = 0xFF;
     machine.video.command_pending = 1, machine.video.access = 0x0B;
@@ -349,7 +351,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
 
     // Run on, then come back; the interrupt level and STOP state are not part of a state.
     for (int i = 0; i < 3; ++i) machine_frame();
-    z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0;
+    z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0, z.q = 0;
     c.x_flag = 0, c.d[3] = 0;
     std::memset(&machine.misc, 0, sizeof machine.misc);
     std::memset(machine.ioports, 0, sizeof machine.ioports);
@@ -363,6 +365,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     EXPECT_EQ(z.r, 0x9C);
     EXPECT_EQ(z.irq_line, 1);
     EXPECT_EQ(z.wz, 0xBEEF);
+    EXPECT_EQ(z.q, 0xA9);
     EXPECT_EQ(z.ei_delay, 2);
     EXPECT_EQ(z.cycles, -7);
     EXPECT_EQ(z.i, 0x12);

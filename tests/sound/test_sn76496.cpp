@@ -114,6 +114,28 @@ TEST(Sn76496, SquareWaveIsAveragedOverEachSample) {
     EXPECT_EQ(noise[17], 0);
 }
 
+// Periods 0 and 1 (112 kHz) and 3 (37 kHz) lie above half of 44100 Hz: averaged per sample they
+// would fold back as whistles; they sound as their average level instead, with nothing left
+// that changes. Period 7 (16 kHz) is still a tone.
+TEST(Sn76496, TonesAboveHalfTheRateSoundAsTheirAverage) {
+    struct Case {
+        int period;
+        bool audible;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{7, true}}) {
+        sn76496_init(sn76496_clock_ntsc, 44100);
+        psg_tone(0, c.period, 0);
+        const std::vector<int16_t> out = psg_render(4410);
+        const auto [low, high] = std::minmax_element(out.begin() + 1, out.end());
+        if (c.audible) {
+            EXPECT_GT(*high - *low, 3000) << "period " << c.period;
+        } else {
+            EXPECT_EQ(*high - *low, 0) << "period " << c.period << ": no whistle left";
+            EXPECT_EQ(*low, 6143 / 2) << "period " << c.period << ": half of full level";
+        }
+    }
+}
+
 TEST(Sn76496, SilentChipAddsNothingAndStereoAddsToBoth) {
     sn76496_init(sn76496_clock_ntsc, 44100);
     std::vector<int16_t> buffer(400, 1234);
@@ -189,7 +211,7 @@ TEST(Sn76496, HostileBlocksAreBroughtIntoRange) {
             EXPECT_EQ(s.volume_level[i], s.volume_table[s.psg_regs[2 * i + 1]]);
         }
         for (int r = 0; r < 8; ++r) EXPECT_LE(s.psg_regs[r], (r & 1) || r == 6 ? 15 : 0x3FF);
-        EXPECT_TRUE(s.noise_taps == 0 || s.noise_taps == 0x8000 || s.noise_taps == 0x14002);
+        EXPECT_TRUE(s.noise_taps == 0x8000 || s.noise_taps == 0x14002);
         EXPECT_NE(s.noise_shift, 0u);
         EXPECT_LE(s.noise_shift, 0x1FFFFu);
         const std::vector<int16_t> out = psg_render(735);  // must finish
@@ -197,6 +219,24 @@ TEST(Sn76496, HostileBlocksAreBroughtIntoRange) {
         EXPECT_GE(*std::min_element(out.begin(), out.end()), 0);
         sn76496_write(0x42);  // a data byte to whatever register is latched
     }
+}
+
+TEST(Sn76496, NoiseSoundsFromResetWithoutANoiseRegisterWrite) {
+    sn76496_init(sn76496_clock_ntsc, 44100);
+    EXPECT_EQ(sn76496.noise_taps, 0x8000) << "register 6 resets to periodic noise";
+    EXPECT_EQ(sn76496.period[3], int32_t(sn76496.step_per_sample) << 5) << "at rate 0";
+    sn76496_write(0xF0);  // noise attenuation 0, nothing else
+    const std::vector<int16_t> out = psg_render(44100);
+    // Long after the seed's bits would have shifted out of a generator without feedback.
+    EXPECT_TRUE(std::any_of(out.begin() + 22050, out.end(), [](int16_t v) { return v != 0; }));
+}
+
+TEST(Sn76496, BlocksWithoutNoiseTapsTakeThemFromTheRegister) {
+    sn76496_init(sn76496_clock_ntsc, 44100);
+    sn76496_write(0xE4);  // white noise
+    sn76496.noise_taps = 0;  // as saved by a chip that had no taps
+    sn76496_post_load();
+    EXPECT_EQ(sn76496.noise_taps, 0x14002);
 }
 
 TEST(Sn76496, UninitialisedChipRendersNothing) {

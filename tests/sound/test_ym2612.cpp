@@ -118,11 +118,11 @@ TEST(Ym2612Timers, OverflowPeriodsPerScanline) {
         int lines;  // lines from start to the first flag
     };
     const Case cases[] = {
-        {"TA 1023: period 18, a flag every line", false, 1023, 1},
-        {"TA 992: 18 x 32 / 64 = 9 lines", false, 992, 9},
-        {"TA 0: the longest period, 288 lines", false, 0, 288},
-        {"TB 254: 288 x 2 / 64 = 9 lines", true, 254, 9},
-        {"TB 0: 1152 lines", true, 0, 1152},
+        {"TA 1023: 144 chip clocks, a flag every line", false, 1023, 1},
+        {"TA 992: 32 x 144 clocks = 9.43 lines of 488.57 clocks", false, 992, 10},
+        {"TA 0: the longest period, 301.8 lines", false, 0, 302},
+        {"TB 254: 2 x 16 x 144 clocks = 9.43 lines", true, 254, 10},
+        {"TB 0: 1207.2 lines", true, 0, 1208},
     };
     for (const Case& c : cases) {
         fm_start(44100);
@@ -154,6 +154,41 @@ TEST(Ym2612Timers, OverflowPeriodsPerScanline) {
     }
 }
 
+// Over a long run the overflows keep the chip's rate: the part of a count left at the end of a
+// line is carried, never rounded away (music timed by timer B keeps the console's tempo).
+TEST(Ym2612Timers, LongRunsKeepTheChipsRate) {
+    struct Case {
+        bool timer_b;
+        uint32_t value;
+        double clocks;  // chip clocks per overflow
+    };
+    const Case cases[] = {{true, 200, 56 * 16 * 144.0}, {true, 0xF0, 16 * 16 * 144.0}, {false, 0x2A0, 352 * 144.0},
+                          {false, 1000, 24 * 144.0}};
+    constexpr int lines = 200000;
+    constexpr double clocks_per_line = 3420.0 / 7;
+    for (const Case& c : cases) {
+        fm_start(44100);
+        if (c.timer_b) {
+            fm_write(0, 0x26, uint8_t(c.value));
+        } else {
+            fm_write(0, 0x24, uint8_t(c.value >> 2));
+            fm_write(0, 0x25, uint8_t(c.value & 3));
+        }
+        const uint8_t run = c.timer_b ? 0x0A : 0x05, clear = c.timer_b ? 0x20 : 0x10;
+        fm_write(0, 0x27, run);
+        int overflows = 0;
+        for (int y = 0; y < lines; ++y) {
+            ym2612_timer_line();
+            if (ym2612_read_status()) {
+                ++overflows;
+                fm_write(0, 0x27, uint8_t(run | clear));
+            }
+        }
+        EXPECT_NEAR(overflows, lines * clocks_per_line / c.clocks, 1.0)
+            << (c.timer_b ? "timer B " : "timer A ") << c.value;
+    }
+}
+
 TEST(Ym2612Timers, FlagsNeedTheirEnableAndTimerBRestartsOnlyOnChange) {
     fm_start(44100);
     fm_write(0, 0x26, 254);
@@ -167,7 +202,7 @@ TEST(Ym2612Timers, FlagsNeedTheirEnableAndTimerBRestartsOnlyOnChange) {
     EXPECT_EQ(ym2612.chip.tb_count, count) << "the same value does not restart the count";
     fm_write(0, 0x26, 250);
     EXPECT_EQ(ym2612.chip.tb_count, 0u) << "a new value does";
-    EXPECT_EQ(ym2612.chip.tbc, 288u * 6);
+    EXPECT_EQ(ym2612.chip.tbc, 16u * 144 * 7 * 6) << "six counts of 16 x 144 chip clocks, in sevenths";
 }
 
 TEST(Ym2612Pitch, FundamentalMatchesTheFrequencyFormula) {
@@ -216,6 +251,55 @@ TEST(Ym2612Pitch, SpecialModeGivesChannelThreeOperatorsTheirOwnFrequencies) {
     fm_write(0, 0x27, 0x00);  // back to normal mode: all four follow 0xA2 again
     fm_render(1);
     for (const Ym2612Operator& op : ch.op) EXPECT_EQ(uint32_t(op.phase_step), ch.fc);
+}
+
+// Per-sample phase advance of two operators (channel, index in ch.op) under the fastest, deepest
+// vibrato, sample by sample through one LFO cycle.
+struct PhaseSteps { std::vector<uint32_t> a, b; };
+PhaseSteps vibrato_steps(int ca, int ka, int cb, int kb) {
+    fm_write(0, 0x22, 0x0F);  // LFO on, fastest
+    fm_channel_write(ca, 0xB4, 0xC7);
+    fm_channel_write(cb, 0xB4, 0xC7);
+    PhaseSteps p;
+    for (int i = 0; i < 200; ++i) {
+        const uint32_t pa = ym2612.ch[ca].op[ka].phase, pb = ym2612.ch[cb].op[kb].phase;
+        fm_render(1);
+        p.a.push_back(ym2612.ch[ca].op[ka].phase - pa);
+        p.b.push_back(ym2612.ch[cb].op[kb].phase - pb);
+    }
+    return p;
+}
+// A turns at twice B's rate at every sample, and the vibrato really moved the steps.
+void expect_octave_apart(const PhaseSteps& p, const char* what) {
+    ASSERT_NE(*std::min_element(p.a.begin(), p.a.end()), *std::max_element(p.a.begin(), p.a.end())) << what;
+    for (size_t i = 0; i < p.a.size(); ++i)
+        ASSERT_NEAR(double(p.a[i]) / double(p.b[i]), 2.0, 0.001) << what << " at sample " << i;
+}
+
+TEST(Ym2612Pitch, VibratoKeepsTheBlockOfAnFNumberNear2047) {
+    fm_start(44100);
+    fm_sine(0, 7, 2047, 1);
+    fm_sine(1, 6, 2047, 1);
+    fm_key(0, 0xF);
+    fm_key(1, 0xF);
+    expect_octave_apart(vibrato_steps(0, 3, 1, 3), "block 7 against block 6");
+}
+
+TEST(Ym2612Pitch, SpecialModeVibratoFollowsEachOperatorsOwnFrequency) {
+    fm_start(44100);
+    fm_sine(2, 5, 1800, 1);  // operator 4 takes the channel's block 5
+    fm_write(0, 0x27, 0x40);
+    // Operator 1 (0xA9) one octave below, operator 2 (0xAA) far away; operator 3 (0xA8) as 4.
+    const int blocks[3] = {5, 4, 1}, fnums[3] = {1800, 1800, 300};
+    for (int i = 0; i < 3; ++i) {
+        fm_write(0, uint8_t(0xAC + i), uint8_t(blocks[i] << 3 | fnums[i] >> 8));
+        fm_write(0, uint8_t(0xA8 + i), uint8_t(fnums[i] & 0xFF));
+    }
+    fm_key(2, 0xF);
+    PhaseSteps p = vibrato_steps(2, 3, 2, 0);
+    expect_octave_apart(p, "operator 4 against operator 1");
+    const PhaseSteps same = vibrato_steps(2, 3, 2, 1);
+    EXPECT_EQ(same.a, same.b) << "operator 3 has the channel's frequency";
 }
 
 TEST(Ym2612Envelope, PhasesRunInOrderWithTheirRateDurations) {
