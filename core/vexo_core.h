@@ -76,7 +76,9 @@ constexpr int32_t core_max_sample_frames(int32_t rate) { return rate / 50 + 1; }
 
 // Lines in the last frame's picture: 224, or 240 when a 50 Hz machine runs the 240-line mode
 // (register 1 bit 3). The line output delivered that many lines, and core_fast_line takes y
-// below it. Also right after a reset (224) and a state load (what its registers ask for).
+// below it. Also right after a reset (224) and a state load (what its registers ask for). Unlike
+// the rest of this face it may be called from the line callback, where it is the height of the
+// frame being drawn: fixed at the frame's start, before the first line.
 int core_picture_lines();
 // After a rendered frame in fast mode (OPT_FAST) the picture is only in the fast renderer's
 // frame: line y (0 .. core_picture_lines() - 1) as 320 pixels laid out as the line output hands

@@ -172,4 +172,27 @@ TEST_F(CoreFace, RegionOverrideTakesEffectAtReset) {
     EXPECT_EQ(core_info().hw_version, 0xE0);
 }
 
+// A 240-line frame hands out lines 0-239, and the callback knows the height from the first line.
+int lines_seen;
+int height_at_line0;
+int32_t note_line(int32_t line, const uint16_t*) {
+    if (line == 0) height_at_line0 = core_picture_lines();
+    lines_seen = line + 1 > lines_seen ? line + 1 : lines_seen;
+    return 0;
+}
+
+TEST_F(CoreFace, LineOutputOf240LineFrames) {
+    ASSERT_TRUE(start_testrom("lines240.bin"));
+    for (int f = 0; f < 5; ++f) runner_frame(0);  // it sets the mode up on its first frame
+    CoreFrame frame;
+    frame.line = note_line;
+    lines_seen = height_at_line0 = 0;
+    core_frame(frame);
+    EXPECT_EQ(height_at_line0, 240);
+    EXPECT_EQ(lines_seen, 240);
+    EXPECT_EQ(core_picture_lines(), 240);
+    EXPECT_EQ(core_fast_line(239), core_fast_line(0) + 239 * core_fast_line_pitch);
+    EXPECT_EQ(core_fast_line(400), core_fast_line(239)) << "asked past the picture: its last line";
+}
+
 }  // namespace
