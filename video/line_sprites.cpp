@@ -43,13 +43,12 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
 // against the link actually read, so the walk is the same as a plain one.
 uint8_t chain_guess[chain_limit];
 
-}  // namespace
-
-void sprite_scan(int right_limit) {
+// The walk is made once for each way of reading Y, so that the loop shifts by a constant.
+template <unsigned y_shift>
+void scan_chain(int right_limit) {
     const uint8_t* reg = machine.video.reg;
     const int max = (reg[12] & 1) ? 20 : 16;
     const unsigned table = sprite_table(reg);
-    const unsigned y_shift = sprite_y_shift(reg);
     const int line = current_line;
     uint8_t listed[20];
     int count = 0;
@@ -93,11 +92,17 @@ void sprite_scan(int right_limit) {
     while (count > 0) draw_sprite(listed[--count]);
 }
 
+}  // namespace
+
+void sprite_scan(int right_limit) {
+    if (sprite_y_shift(machine.video.reg)) scan_chain<1>(right_limit);
+    else scan_chain<0>(right_limit);
+}
+
 void draw_sprite(unsigned n) {
     const uint16_t* s = sprite_words(n);
-    const unsigned y_shift = sprite_y_shift(machine.video.reg);
-    const bool interlace = y_shift != 0;
-    const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
+    const bool interlace = sprite_y_shift(machine.video.reg) != 0;
+    const int top = int((interlace ? s[0] >> 1 : s[0]) & 0x1FF) - 128;
     const int w = ((s[1] >> 10) & 3) + 1;
     const int h = ((s[1] >> 8) & 3) + 1;
     const unsigned attr = s[2];
