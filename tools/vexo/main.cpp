@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
 
     int rc = app_main(GetModuleHandleW(nullptr));
     if (headless && !dump.empty()) host_dump_screen(dump);
+    bool no_window = !headless && host_view_failed();
     host_view_close();
-    return rc;
+    return no_window ? 1 : rc;
 }
