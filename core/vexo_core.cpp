@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/bus.h"
+#include "core/idle_skip.h"
 #include "core/machine.h"
 #include "core/savestate.h"
 #include "core/state_stream.h"
@@ -15,6 +16,7 @@
 
 int core_init(const CoreConfig& config) {
     machine_init();
+    idle_skip.cpu68k_cycles = idle_skip.cpu68k_skipped = idle_skip.z80_cycles = idle_skip.z80_skipped = 0;
     core_options = config.options;
     sound_rate = config.sound_rate;
     machine_set_region(config.region);

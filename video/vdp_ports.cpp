@@ -1,7 +1,5 @@
 // The VDP as the 68000 sees it: data port, control port (registers and two-word commands),
 // status word and H/V counter.
-#include <algorithm>
-
 #include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
@@ -72,24 +70,6 @@ uint16_t status_read() {
     uint32_t result = machine.video.status | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);
     m.poll_counter = uint8_t(p + 1);
     return uint16_t(result);
-}
-
-// The line the 68000 is on. The fast loop knows it from the 68000's frame cycle: the vertical
-// blank first, then the picture's lines. The extra time it gives a busy 68000 after the
-// picture holds at the vertical blank's first line, so the vertical blank of the next frame
-// carries on from there without a step back.
-int beam_line() {
-    int64_t line = machine.misc.scanline;
-    if (line <= -100) {
-        int64_t at = int64_t(beam.run_end) - cpu68k_ctx.cycles;
-        if (at < 0) at = 0;
-        const bool blank = at < beam.blank_cycles;
-        if (!blank) at -= beam.blank_cycles;
-        line = int64_t((uint64_t(at) * beam.line_reciprocal) >> 32);
-        line = blank ? beam.picture_lines + line : std::min<int64_t>(line, beam.picture_lines);
-    }
-    if (line >= beam.lines) line = beam.lines - 1;
-    return line < 0 ? 0 : int(line);
 }
 
 uint16_t hv_read() {

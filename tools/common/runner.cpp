@@ -15,6 +15,12 @@ int32_t last_sample_frames;
 
 int32_t ignore_line(int32_t, const uint16_t*) { return 0; }
 
+// Lines a 224-line frame leaves out of the picture are black, not what an earlier frame or
+// cartridge left there.
+void clear_lines_below(int lines) {
+    std::memset(runner_picture + lines * 320, 0, size_t(runner_max_lines - lines) * 320 * sizeof(uint16_t));
+}
+
 int32_t capture_line(int32_t line, const uint16_t* pixels) {
     if (line >= 0 && line < runner_max_lines) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
     return 0;
@@ -26,7 +32,9 @@ void capture_fast_frame() {
 
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     config = c;
+    clear_lines_below(0);
     image = img;
+    core_set_idle_skip(c.idle_skip);
     samples.assign(size_t(core_max_sample_frames(c.rate)) * 2, 0);
     core_insert(img, size);
     return 0;
@@ -77,6 +85,7 @@ void runner_frame(uint32_t buttons, bool render, bool capture) {
     frame.sound = config.sound ? samples.data() : nullptr;
     last_sample_frames = core_frame(frame);
     if (render && capture && (core_options_now() & OPT_FAST)) capture_fast_frame();
+    if (render && capture) clear_lines_below(runner_lines());
 }
 
 void runner_stop() {
