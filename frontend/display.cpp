@@ -150,6 +150,17 @@ void select_line_blitter() {
         picture_top = int32_t(display_geometry.cyHeight) - layout.rows;
 }
 
+// The layouts are built for 224 lines: of a 240-line picture (a PAL game's tall mode) they show
+// lines 8-231, so nothing a blitter computes changes and no blitter is handed a line it has no
+// row for.
+int32_t picture_line(int32_t n, const uint16_t* s) {
+    if (core_picture_lines() > 224) {
+        n -= (core_picture_lines() - 224) / 2;
+        if (n < 0 || n >= 224) return 0;
+    }
+    return line_blitter(n, s);
+}
+
 int render_frame(void (*run_one)()) {
     uint8_t* fixed = ipaq_h3800 ? ipaq_h3800_frame_pointer(ipaq_h3800_frame_address) : nullptr;
     const bool per_frame = !fixed && !raw_frame_buffer && draw_per_frame;
@@ -158,13 +169,15 @@ int render_frame(void (*run_one)()) {
     else if (per_frame)
         frame_buffer = static_cast<uint8_t*>(GXBeginDraw());
     if (!frame_buffer) return 1;
-    frame_line_callback = line_blitter;
+    frame_line_callback = picture_line;
     run_one();
     frame_line_callback = nullptr;
     // The fast renderer draws the whole picture at the end of the frame; it leaves through the
     // same blitter.
-    if (core_options_now() & OPT_FAST)
-        for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n));
+    if (core_options_now() & OPT_FAST) {
+        const int top = (core_picture_lines() - 224) / 2;
+        for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n + top));
+    }
     if (per_frame) {
         GXEndDraw();
         frame_buffer = nullptr;
