@@ -1,6 +1,5 @@
 // Line blitters for 480-pixel-wide screens.
 #include "frontend/blit_common.h"
-#include "frontend/settings.h"
 
 namespace {
 
@@ -48,62 +47,10 @@ void portrait_large(int32_t n, const uint16_t* s) {
     }
 }
 
-// Lines 0-223 cover columns 16-463; the borders beside them are cleared once per frame.
 template <bool P>
-void clear_borders() {
-    blit::clear_columns<P>(0, 16, 640);
-    blit::clear_columns<P>(464, 16, 640);
-}
-
+void landscape_left(int32_t n, const uint16_t* s) { blit::Landscape<2, true>::blit<P>(n, s); }
 template <bool P>
-void landscape_left(int32_t n, const uint16_t* s) {
-    const uint32_t c = 2 * uint32_t(n + 8);
-    if (c >= display_geometry.cxWidth) return;
-    const ptrdiff_t up = -blit::ypitch();
-    Row<P> a = blit::row<P>(639);
-    a.p += ptrdiff_t(c) * a.step();
-    // Each value fills two columns of two rows.
-    auto out = [&](uint16_t v) {
-        a.put_pair(0, v);
-        a.p += up;
-        a.put_pair(0, v);
-        a.p += up;
-    };
-    if (!settings.EnableScreenKeypad) {
-        for (int i = 0; i < 320; ++i) out(s[i]);
-    } else if (core_screen_cells() == 32) {
-        for (int i = 20; i < 300; ++i) out(s[i]);
-    } else {
-        for (int g = 0; g < 40; ++g) {
-            const uint16_t* t = s + 8 * g;
-            out(t[0]);
-            out(t[1]);
-            out(t[2]);
-            out(mean2(t[3], t[4]));
-            out(t[5]);
-            out(t[6]);
-            out(t[7]);
-        }
-    }
-    if (c == 16) clear_borders<P>();
-}
-
-template <bool P>
-void landscape_right(int32_t n, const uint16_t* s) {
-    const uint32_t c = 2 * uint32_t(n + 8);
-    if (c >= display_geometry.cxWidth) return;
-    Row<P> a = blit::row<P>(0);
-    a.p += ptrdiff_t(display_geometry.cxWidth - c - 2) * a.step();
-    const ptrdiff_t down = blit::ypitch();
-    for (int i = 0; i < 320; ++i) {
-        const uint16_t v = s[i];
-        a.put_pair(0, v);
-        a.p += down;
-        a.put_pair(0, v);
-        a.p += down;
-    }
-    if (c == 16) clear_borders<P>();
-}
+void landscape_right(int32_t n, const uint16_t* s) { blit::Landscape<2, false>::blit<P>(n, s); }
 
 }  // namespace
 
