@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/app_state.h"
+#include "frontend/blit_common.h"
 #include "frontend/settings.h"
 #include "platform/device.h"
 #include "platform/gdi.h"
@@ -18,6 +19,7 @@ CoreLineFn frame_line_callback = nullptr;
 uint16_t prev_line[320] = {};
 
 int32_t blit_none(int32_t, const uint16_t*) { return 0; }
+void blit_flush() { blit::held_columns.flush(); }
 
 const BlitterEntry all_blitters[16] = {
     {"240_portrait", blit_240_portrait, 240, 320},
@@ -172,11 +174,13 @@ int render_frame(void (*run_one)()) {
     frame_line_callback = picture_line;
     run_one();
     frame_line_callback = nullptr;
+    blit_flush();
     // The fast renderer draws the whole picture at the end of the frame; it leaves through the
     // same blitter.
     if (core_options_now() & OPT_FAST) {
         const int top = (core_picture_lines() - 224) / 2;
         for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n + top));
+        blit_flush();
     }
     if (per_frame) {
         GXEndDraw();
