@@ -33,5 +33,11 @@ enum PadBits : uint32_t {
 
 constexpr uint32_t core_version = 0x47;
 
-// Line output: (line 0-223, 320 pixels) -> how many following lines to skip.
+// The console a cartridge runs on: AUTO takes it from the cartridge header (Europe first when the
+// header names several), the others set the version register and the video standard as that
+// region's console has them (Japan and USA 60 Hz, Europe 50 Hz).
+enum CoreRegion : uint8_t { CORE_REGION_AUTO = 0, CORE_REGION_JAPAN, CORE_REGION_USA, CORE_REGION_EUROPE };
+
+// Line output: (line 0-223, or 0-239 in the 240-line mode, 320 pixels) -> how many following
+// lines to skip.
 using CoreLineFn = int32_t (*)(int32_t line, const uint16_t* pixels);

@@ -11,13 +11,11 @@ namespace {
 struct FrameTiming {
     int lines;
     int32_t cpu_line, z80_line;
-    int vblank_lines;
 };
-constexpr FrameTiming ntsc{262, 488, 228, 38};
-constexpr FrameTiming pal{312, 487, 227, 88};
-constexpr int visible_lines = 224;
+constexpr FrameTiming ntsc{262, 488, 228};
+constexpr FrameTiming pal{312, 487, 227};
+// The fast loop runs the picture in 16 blocks: of 14 lines, or 15 with 240 lines.
 constexpr int fast_blocks = 16;
-constexpr int fast_block_lines = 14;
 
 const FrameTiming& timing() { return machine.misc.pal ? pal : ntsc; }
 
@@ -47,7 +45,9 @@ int32_t run_z80_to(int32_t target) {
 }  // namespace
 
 int frame_accurate() {
+    beam_frame_start();
     const FrameTiming& t = timing();
+    const int visible_lines = beam.picture_lines;
     VideoState& v = machine.video;
     cycles_68k_done = cycles_z80_done = 0;
     int32_t cpu_target = 0, z80_target = 0;
@@ -60,6 +60,7 @@ int frame_accurate() {
             frame_start_status();
         }
         cpu_target += t.cpu_line;
+        machine.misc.scanline = int16_t(y);
         if (y <= visible_lines) {
             if (hint_counter < 0) {
                 hint_counter = v.reg[10];
@@ -69,8 +70,6 @@ int frame_accurate() {
                 v.status |= 0x88;
                 if (v.reg[1] & 0x20) cpu68k_set_irq(6);
                 if (z80_running()) z80_raise_irq(&z80_ctx);
-            } else {
-                machine.misc.scanline = int16_t(y);
             }
         }
         cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
@@ -90,14 +89,28 @@ namespace {
 struct FastFrame {
     const FrameTiming& t;
     const bool fm = core_options & OPT_YM2612;
-    const int32_t cpu_vblank = t.vblank_lines * t.cpu_line;
-    const int32_t z80_vblank = t.vblank_lines * t.z80_line;
-    const int32_t cpu_block = fast_block_lines * t.cpu_line;
-    const int32_t z80_block = fast_block_lines * t.z80_line;
+    const int vblank_lines = t.lines - beam.picture_lines;
+    const int block_lines = beam.picture_lines / fast_blocks;
+    const int32_t cpu_vblank = vblank_lines * t.cpu_line;
+    const int32_t z80_vblank = vblank_lines * t.z80_line;
+    const int32_t cpu_block = block_lines * t.cpu_line;
+    const int32_t z80_block = block_lines * t.z80_line;
     int32_t cpu_target = 0;
     int32_t z80_target = 0;
-    int sound_next = 0;              // s: the next sound line to step
-    int sound_end = t.vblank_lines;  // e
+    int sound_next = 0;            // s: the next sound line to step
+    int sound_end = vblank_lines;  // e
+
+    explicit FastFrame(const FrameTiming& timing) : t(timing) {
+        beam.blank_cycles = cpu_vblank;
+        beam.line_cycles = t.cpu_line;
+        beam.line_reciprocal = uint32_t((uint64_t(1) << 32) / uint32_t(t.cpu_line) + 1);
+    }
+
+    // The 68000 up to frame cycle `target`; the V counter reads its way there.
+    void run_68k_to(int32_t target) {
+        beam.run_end = target;
+        cycles_68k_done += cpu68k_run(target - cycles_68k_done);
+    }
 
     // Z80 time, with the per-line sound stepping while FM is emulated, up to sound line `end`.
     void z80_lines_to(int end) {
@@ -114,7 +127,7 @@ struct FastFrame {
         VideoState& v = machine.video;
         if (v.reg[1] & 0x20) cpu68k_set_irq(6);
         v.status |= 0x88;
-        cycles_68k_done = cpu68k_run(cpu_vblank);
+        run_68k_to(cpu_vblank);
         if (z80_running()) {
             z80_raise_irq(&z80_ctx);
             if (fm) {
@@ -138,17 +151,21 @@ struct FastFrame {
         int blocks = fast_blocks;
         while (blocks > 0) {
             // A 68000 that comes back to the same registers after two instructions only waits
-            // for the next interrupt: stop emulating it for the rest of the frame.
+            // for the next interrupt: stop emulating it for the rest of the frame. One that
+            // read the V counter on the way waits for a line instead, which comes this frame.
             uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
+            const uint32_t hv_reads = beam.hv_reads;
             cpu68k_snapshot(before);
+            beam.run_end = cycles_68k_done;
             cpu68k_run(0);
+            beam.run_end = cycles_68k_done - cpu68k_ctx.cycles;
             cpu68k_run(0);
             cpu68k_snapshot(after);
-            if (std::memcmp(before, after, sizeof before) == 0) break;
-            cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
+            if (std::memcmp(before, after, sizeof before) == 0 && beam.hv_reads == hv_reads) break;
+            run_68k_to(cpu_target);
             if (z80_running()) {
                 if (fm) {
-                    sound_end += fast_block_lines;
+                    sound_end += block_lines;
                     z80_lines_to(sound_end);
                 } else {
                     z80_target += z80_block;
@@ -167,10 +184,10 @@ struct FastFrame {
     // lines stepped so that the music keeps time with the frame.
     void tail(int blocks_left) {
         if (blocks_left == 0) {
-            cycles_68k_done += cpu68k_run(cpu_target + cpu_block - cycles_68k_done);
+            run_68k_to(cpu_target + cpu_block);
             if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
         } else if (fm && z80_running()) {
-            z80_lines_to(sound_end + fast_block_lines * blocks_left);
+            z80_lines_to(sound_end + block_lines * blocks_left);
         }
     }
 };
@@ -178,6 +195,7 @@ struct FastFrame {
 }  // namespace
 
 int frame_fast() {
+    beam_frame_start();
     cycles_68k_done = cycles_z80_done = 0;
     machine.misc.scanline = -100;
     FastFrame f{timing()};

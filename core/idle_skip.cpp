@@ -95,6 +95,7 @@ struct Probe68k {
     LoopRead reads[max_loop_reads];
     uint32_t pc;
     int32_t head_cycles;
+    int head_line;
     uint8_t poll;
     Regs68k head;
     uint32_t (*read8)(uint32_t);
@@ -108,11 +109,12 @@ Probe68k p68;
 
 // Whether a read of this VDP port word answers the same through the slice (the status word
 // counts as steady: its rotating bits are checked through the poll counter). The data port moves
-// its address; the H counter moves with time; in the fast loop the V counter is the poll counter.
+// its address; the H counter moves with time; the V counter holds through a line, which is the
+// accurate loop's slice, and in the fast loop a skip stops at the next line.
 bool vdp_word_steady(uint32_t a, int size) {
     switch (a & 0x1C) {
     case 0x00: return false;
-    case 0x08: return size == 1 && !(a & 1) && machine.misc.scanline > -100;
+    case 0x08: return size == 1 && !(a & 1);
     default: return true;
     }
 }
@@ -144,7 +146,7 @@ ReadKind read_kind(uint32_t a, int size) {
 uint32_t read_now(const LoopRead& r) {
     switch (r.kind) {
     case ReadKind::status: return machine.video.status;
-    case ReadKind::line: return uint32_t(machine.misc.scanline);
+    case ReadKind::line: return uint32_t(beam_line());
     case ReadKind::poll: return 0;
     default: break;
     }
@@ -208,8 +210,18 @@ const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc) {
     return &e;
 }
 
-// Charges the whole rounds that fit in what is left of a loop that repeats every `period` cycles.
-int32_t skip_68k(int32_t left, int32_t period, uint8_t polls) {
+// Too many reads to keep may have included the V counter.
+bool reads_line(const LoopRead* reads, int count) {
+    if (count > max_loop_reads) return true;
+    for (int i = 0; i < count; ++i)
+        if (reads[i].kind == ReadKind::line) return true;
+    return false;
+}
+
+// Charges the whole rounds that fit in what is left of a loop that repeats every `period` cycles;
+// a loop that reads the V counter only up to the next line, whose rounds may read another value.
+int32_t skip_68k(int32_t left, int32_t period, uint8_t polls, bool line) {
+    if (line) left = std::min(left, beam_cycles_to_next_line(left));
     // The run loop goes on while cycles are 0 or more, so it would have run all these rounds
     // and come back to the head with the cycles left over.
     const int32_t rounds = period > 0 ? left / period : 0;
@@ -233,6 +245,7 @@ void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     p68.read_count = 0;
     p68.pc = pc;
     p68.head_cycles = left;
+    p68.head_line = beam_line();
     p68.poll = machine.misc.poll_counter;
     p68.head = regs_of(*c);
     p68.read8 = c->read8, p68.read16 = c->read16, p68.read32 = c->read32;
@@ -359,10 +372,13 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
             const bool same = regs_of(*c) == p68.head;
             if (!p68.spoiled && same && (polls & 7) == 0) {
                 const int32_t period = p68.head_cycles - left;
+                const bool line = reads_line(p68.reads, p68.read_count);
                 stop_68k(c);
+                // A round that began on another line may have read another V: probe again.
+                if (line && beam_line() != p68.head_line) return 0;
                 memo_accept(memo_68k, pc);
                 remember(pc, p68.poll & 7, polls, period);
-                return skip_68k(left, period, polls);
+                return skip_68k(left, period, polls, line);
             }
             // Rounds that read the status may need up to eight to come back to the same bits.
             if (!p68.spoiled && polls != 0 && p68.rounds < 8) return 0;
@@ -373,7 +389,8 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     }
     if (left < 0) return 0;
     if (may_remember(pc)) {
-        if (const ProvedLoop* e = recall(*c, pc)) return skip_68k(left, e->period, e->polls);
+        if (const ProvedLoop* e = recall(*c, pc))
+            return skip_68k(left, e->period, e->polls, reads_line(e->reads, e->read_count));
     }
     if (!memo_allows(memo_68k, pc)) return 0;
     start_68k(c, pc, left);

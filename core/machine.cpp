@@ -19,6 +19,7 @@ int machine_init() {
     std::free(cart_ram.data);  // a second init without machine_exit must not leak
     cart_ram.data = nullptr;
     cart_ram.detect_pending = 1;
+    beam_frame_start();
     return 0;
 }
 
@@ -49,6 +50,26 @@ int machine_exit() {
 
 int screen_cells() { return (machine.video.reg[12] & 1) ? 40 : 32; }
 
+// The V counter's sequences. The console's 50 Hz frame has 313 lines; this one has 312, so its
+// counter leaves out the first value after the jump (0xCA, or 0xD2 with 240 lines) and every
+// other line reads what it reads on the console.
+struct VSequence {
+    int32_t lines, jump_line, jump_back;
+};
+constexpr VSequence ntsc_sequence{262, 0xEB, 6};        // 0x00-0xEA, 0xE5-0xFF
+constexpr VSequence pal_sequence{312, 0x103, 56};       // 0x00-0xFF, 0x00-0x02, 0xCB-0xFF
+constexpr VSequence pal_tall_sequence{312, 0x10B, 56};  // 0x00-0xFF, 0x00-0x0A, 0xD3-0xFF
+
+void beam_frame_start() {
+    // A 60 Hz machine ignores the 240-line bit.
+    const bool tall = machine.misc.pal && (machine.video.reg[1] & 0x08);
+    const VSequence& s = !machine.misc.pal ? ntsc_sequence : tall ? pal_tall_sequence : pal_sequence;
+    beam.picture_lines = tall ? 240 : 224;
+    beam.lines = s.lines;
+    beam.v_jump_line = s.jump_line;
+    beam.v_jump_back = s.jump_back;
+}
+
 // Region mask bits: 1 Japan (NTSC), 2 Japan PAL, 4 USA, 8 Europe.
 static unsigned region_mask(uint32_t field) {
     unsigned mask = 0;
@@ -65,14 +86,26 @@ static unsigned region_mask(uint32_t field) {
     return mask;
 }
 
+static CoreRegion region_choice = CORE_REGION_AUTO;
+
+void machine_set_region(CoreRegion region) {
+    region_choice = region <= CORE_REGION_EUROPE ? region : CORE_REGION_AUTO;
+}
+
 static void choose_region() {
-    unsigned mask = region_mask(bus_read32(0x1F0));
-    uint8_t version = 0x80;
-    uint8_t pal = 0;
-    if (mask & 8) version = 0xC0, pal = 1;
-    else if (mask & 4) version = 0x80;
-    else if (mask & 2) version = 0x40, pal = 1;
-    else if (mask & 1) version = 0x00;
+    // Version register bits 7-6 and the video standard of each CoreRegion.
+    static constexpr struct {
+        uint8_t version, pal;
+    } console[] = {{0x80, 0}, {0x00, 0}, {0x80, 0}, {0xC0, 1}};
+    uint8_t version = console[region_choice].version;
+    uint8_t pal = console[region_choice].pal;
+    if (region_choice == CORE_REGION_AUTO) {
+        unsigned mask = region_mask(bus_read32(0x1F0));
+        if (mask & 8) version = 0xC0, pal = 1;
+        else if (mask & 4) version = 0x80;
+        else if (mask & 2) version = 0x40, pal = 1;
+        else if (mask & 1) version = 0x00;
+    }
     machine.misc.hw_version = version | 0x20;
     machine.misc.pal = pal;
     machine.video.status = (machine.video.status & ~1u) | pal;
@@ -106,6 +139,7 @@ int machine_reset(int hard) {
     std::memset(&machine.misc, 0, sizeof machine.misc);
     if (hard) std::memset(&machine, 0, offsetof(Machine, rom));
     choose_region();
+    beam_frame_start();
     sound_rerate(core_options);
     if (cart_ram.detect_pending && detect_cart_ram()) return 1;
     // Nothing of the image lies under the window, so it is readable from the start.

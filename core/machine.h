@@ -16,6 +16,11 @@ int machine_frame();
 int frame_accurate();
 int frame_fast();
 int screen_cells();
+// The region the next reset gives the machine (CORE_REGION_AUTO: the cartridge header's).
+void machine_set_region(CoreRegion region);
+// Fixes the shape of the frame about to run (beam in core/state.h) from the video standard and
+// the registers; also after a reset and a state load.
+void beam_frame_start();
 
 // Cartridge loading (cartridge.cpp).
 int cartridge_load(const char* path, uint8_t** image, uint32_t* length);

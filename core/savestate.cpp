@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/machine.h"
 #include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
@@ -260,6 +261,7 @@ int state_blocks(uint32_t mode, uint32_t version) {
     if (loading) {
         sanitize_misc(pal_before);
         sanitize_video();
+        beam_frame_start();  // the picture height of the loaded registers
     }
 
     if (version < version_plain_zram) {

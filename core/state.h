@@ -2,6 +2,7 @@
 // records only; the operations on them are in core/machine.h and the chips' own headers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,7 +92,27 @@ struct BankMap {
     uint32_t blocks;  // whole 512 KB blocks in the image
 };
 
+// The frame being run: its shape, fixed at the frame's start (register 1 bit 3 makes 240 picture
+// lines on a 50 Hz machine only), and the beam position the H/V counter reads.
+struct BeamState {
+    int32_t picture_lines;  // 224 or 240
+    int32_t lines;          // 262 or 312
+    // The V counter reads the line number in 8 bits, and from line v_jump_line on the line
+    // number less v_jump_back, so that the vertical blank counts up to 0xFF again.
+    int32_t v_jump_line;
+    int32_t v_jump_back;
+    // Fast loop (misc.scanline -100): the 68000's frame cycle is run_end less its remaining
+    // budget. The vertical blank runs first, over cycles 0 .. blank_cycles - 1, as the lines
+    // from picture_lines on; the picture's lines follow from line 0.
+    int32_t run_end;
+    int32_t blank_cycles;
+    int32_t line_cycles;
+    uint32_t line_reciprocal;  // 2^32 / line_cycles, rounded up
+    uint32_t hv_reads;         // H/V counter reads so far, for the fast loop's idle test
+};
+
 extern Machine machine;
+extern BeamState beam;
 extern uint32_t core_options;
 extern uint32_t pads[2];
 extern CartRam cart_ram;
@@ -101,6 +122,43 @@ extern int32_t cycles_z80_done;
 extern int32_t skip_render;
 extern Cpu68kContext cpu68k_ctx;
 extern Z80Context z80_ctx;
+
+// The line the 68000 is on. The fast loop knows it from the 68000's frame cycle: the vertical
+// blank first, then the picture's lines. The extra time it gives a busy 68000 after the picture
+// holds at the vertical blank's first line, so the vertical blank of the next frame carries on
+// from there without a step back.
+inline int beam_line() {
+    int64_t line = machine.misc.scanline;
+    if (line <= -100) {
+        int64_t at = int64_t(beam.run_end) - cpu68k_ctx.cycles;
+        if (at < 0) at = 0;
+        const bool blank = at < beam.blank_cycles;
+        if (!blank) at -= beam.blank_cycles;
+        line = int64_t((uint64_t(at) * beam.line_reciprocal) >> 32);
+        if (blank) line += beam.picture_lines;
+        else if (line > beam.picture_lines) line = beam.picture_lines;
+    }
+    if (line >= beam.lines) line = beam.lines - 1;
+    return line < 0 ? 0 : int(line);
+}
+
+// The 68000 cycles from a point `cycles_left` before the end of its run to the next change of
+// line, where the V counter may change; INT32_MAX when it cannot change before the run ends.
+inline int32_t beam_cycles_to_next_line(int32_t cycles_left) {
+    if (machine.misc.scanline > -100 || beam.line_cycles <= 0) return INT32_MAX;
+    const int64_t at = int64_t(beam.run_end) - cycles_left;
+    int64_t next;
+    if (at < 0) {
+        return 0;
+    } else if (at < beam.blank_cycles) {
+        next = (at / beam.line_cycles + 1) * beam.line_cycles;
+    } else {
+        const int64_t line = (at - beam.blank_cycles) / beam.line_cycles;
+        if (line >= beam.picture_lines) return INT32_MAX;
+        next = beam.blank_cycles + (line + 1) * beam.line_cycles;
+    }
+    return int32_t(std::min<int64_t>(next - at, INT32_MAX));
+}
 
 // Host-order word access into the word-organised memories.
 inline uint16_t host_load16(const void* p) {

@@ -19,6 +19,7 @@ int core_init(const CoreConfig& config) {
     idle_skip.cpu68k_cycles = idle_skip.cpu68k_skipped = idle_skip.z80_cycles = idle_skip.z80_skipped = 0;
     core_options = config.options;
     sound_rate = config.sound_rate;
+    machine_set_region(config.region);
     return 0;
 }
 
@@ -59,6 +60,8 @@ int32_t core_frame(const CoreFrame& frame) {
 
 int core_reset() { return machine_reset(1); }
 
+void core_set_region(CoreRegion region) { machine_set_region(region); }
+
 void core_configure(uint32_t options, int32_t rate) {
     constexpr uint32_t sound_bits = OPT_YM2612 | OPT_SN76496 | OPT_STEREO;
     bool rerate = rate != sound_rate || ((options ^ core_options) & sound_bits);
@@ -71,9 +74,11 @@ uint32_t core_options_now() { return core_options; }
 int32_t core_sound_rate() { return sound_rate; }
 int32_t core_samples_per_frame() { return samples_per_frame; }
 
+int core_picture_lines() { return beam.picture_lines; }
+
 const uint16_t* core_fast_line(int y) {
     if (y < 0) y = 0;
-    if (y > 223) y = 223;
+    if (y >= beam.picture_lines) y = beam.picture_lines - 1;
     int back = screen_cells() == 40 ? 0 : 32;
     return fast_frame + (8 + y) * fast_frame_width + 8 - back;
 }

@@ -15,14 +15,15 @@
 
 #include "core/core_types.h"
 
-// The option word and sample rate a cartridge starts with.
+// The option word, sample rate and region a cartridge starts with.
 struct CoreConfig {
     uint32_t options = OPT_YM2612 | OPT_SN76496 | OPT_Z80 | OPT_STEREO | OPT_SIX_BUTTON | OPT_SHADOW;
     int32_t sound_rate = 44100;
+    CoreRegion region = CORE_REGION_AUTO;
 };
 
-// What one frame is handed. `line` receives lines 0-223 as they are drawn (null: the picture is
-// drawn but goes nowhere); `sound` has room for core_max_sample_frames(rate) sample frames, or is
+// What one frame is handed. `line` receives lines 0 .. core_picture_lines() - 1 as they are drawn
+// (null: the picture is drawn but goes nowhere); `sound` has room for core_max_sample_frames(rate) sample frames, or is
 // null for no sound this frame.
 struct CoreFrame {
     uint32_t pads[2] = {0, 0};
@@ -60,6 +61,9 @@ bool core_cart_ram_changed();
 int32_t core_frame(const CoreFrame& frame);
 // Hard reset, as the console's reset button. 1 when no cartridge is in.
 int core_reset();
+// The region of the console; takes effect at the next core_insert or core_reset. A value
+// outside the enumeration counts as AUTO.
+void core_set_region(CoreRegion region);
 // Changes the option word and sample rate between frames; the sound chips are re-rated when the
 // rate, the sound bits or the stereo bit change.
 void core_configure(uint32_t options, int32_t sound_rate);
@@ -70,9 +74,16 @@ int32_t core_sound_rate();
 int32_t core_samples_per_frame();
 constexpr int32_t core_max_sample_frames(int32_t rate) { return rate / 50 + 1; }
 
+// Lines in the last frame's picture: 224, or 240 when a 50 Hz machine runs the 240-line mode
+// (register 1 bit 3). The line output delivered that many lines, and core_fast_line takes y
+// below it. Also right after a reset (224) and a state load (what its registers ask for). Unlike
+// the rest of this face it may be called from the line callback, where it is the height of the
+// frame being drawn: fixed at the frame's start, before the first line.
+int core_picture_lines();
 // After a rendered frame in fast mode (OPT_FAST) the picture is only in the fast renderer's
-// frame: line y (0-223) as 320 pixels laid out as the line output hands them (in 32-cell mode
-// 32 border pixels, 256 picture, 32 border). Lines are core_fast_line_pitch pixels apart.
+// frame: line y (0 .. core_picture_lines() - 1) as 320 pixels laid out as the line output hands
+// them (in 32-cell mode 32 border pixels, 256 picture, 32 border). Lines are
+// core_fast_line_pitch pixels apart.
 const uint16_t* core_fast_line(int y);
 constexpr int core_fast_line_pitch = 328;
 // 40 or 32 cells: the width of the picture in the line output is 8 times this.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/app_state.h"
+#include "frontend/blit_common.h"
 #include "frontend/settings.h"
 #include "platform/device.h"
 #include "platform/gdi.h"
@@ -18,6 +19,7 @@ CoreLineFn frame_line_callback = nullptr;
 uint16_t prev_line[320] = {};
 
 int32_t blit_none(int32_t, const uint16_t*) { return 0; }
+void blit_flush() { blit::held_columns.flush(); }
 
 const BlitterEntry all_blitters[16] = {
     {"240_portrait", blit_240_portrait, 240, 320},
@@ -150,6 +152,17 @@ void select_line_blitter() {
         picture_top = int32_t(display_geometry.cyHeight) - layout.rows;
 }
 
+// The layouts are built for 224 lines: of a 240-line picture (a PAL game's tall mode) they show
+// lines 8-231, so nothing a blitter computes changes and no blitter is handed a line it has no
+// row for.
+int32_t picture_line(int32_t n, const uint16_t* s) {
+    if (core_picture_lines() > 224) {
+        n -= (core_picture_lines() - 224) / 2;
+        if (n < 0 || n >= 224) return 0;
+    }
+    return line_blitter(n, s);
+}
+
 int render_frame(void (*run_one)()) {
     uint8_t* fixed = ipaq_h3800 ? ipaq_h3800_frame_pointer(ipaq_h3800_frame_address) : nullptr;
     const bool per_frame = !fixed && !raw_frame_buffer && draw_per_frame;
@@ -158,13 +171,17 @@ int render_frame(void (*run_one)()) {
     else if (per_frame)
         frame_buffer = static_cast<uint8_t*>(GXBeginDraw());
     if (!frame_buffer) return 1;
-    frame_line_callback = line_blitter;
+    frame_line_callback = picture_line;
     run_one();
     frame_line_callback = nullptr;
+    blit_flush();
     // The fast renderer draws the whole picture at the end of the frame; it leaves through the
     // same blitter.
-    if (core_options_now() & OPT_FAST)
-        for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n));
+    if (core_options_now() & OPT_FAST) {
+        const int top = (core_picture_lines() - 224) / 2;
+        for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n + top));
+        blit_flush();
+    }
     if (per_frame) {
         GXEndDraw();
         frame_buffer = nullptr;

@@ -93,3 +93,6 @@ int32_t blit_176_landscape_right(int32_t n, const uint16_t* s);
 int32_t blit_176_landscape_right_smooth(int32_t n, const uint16_t* s);
 // display.cpp: draws nothing, for a geometry too small for any layout.
 int32_t blit_none(int32_t n, const uint16_t* s);
+// Writes out the lines a blitter still holds (the landscape layouts write a few lines at a
+// time); render_frame calls it after every frame.
+void blit_flush();

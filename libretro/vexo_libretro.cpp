@@ -21,15 +21,10 @@ constexpr int max_height = 240;
 constexpr int border_32_cells = 32;  // each side of a 32-cell line in the line output
 constexpr int32_t max_rate = 48000;
 
-// The region override and the 240-line mode are not in the core's face yet: until they are,
-// the header alone decides the region and every picture has 224 lines.
-enum class Region { automatic, usa, europe, japan };
-int picture_lines() { return 224; }
-
 struct Settings {
     uint32_t options = CoreConfig{}.options;
     int32_t rate = 44100;
-    Region region = Region::automatic;
+    CoreRegion region = CORE_REGION_AUTO;
 };
 
 void log_stderr(enum retro_log_level level, const char* fmt, ...) {
@@ -53,7 +48,6 @@ bool loaded;
 uint8_t* image;
 size_t state_size;  // for the loaded cartridge and the current options
 int height = 224;
-bool region_warned;
 
 uint16_t picture[max_width * max_height];
 int16_t sound[core_max_sample_frames(max_rate) * 2];
@@ -112,8 +106,8 @@ bool any_six_button() {
 Settings wanted_settings() {
     Settings s;
     const char* region = variable("vexo_region");
-    s.region = is(region, "USA") ? Region::usa : is(region, "Europe") ? Region::europe
-             : is(region, "Japan") ? Region::japan : Region::automatic;
+    s.region = is(region, "USA") ? CORE_REGION_USA : is(region, "Europe") ? CORE_REGION_EUROPE
+             : is(region, "Japan") ? CORE_REGION_JAPAN : CORE_REGION_AUTO;
     set_option(s.options, OPT_FAST, is(variable("vexo_renderer"), "Fast"));
     set_option(s.options, OPT_SHADOW, !is(variable("vexo_shadow_highlight"), "Disabled"));
     set_option(s.options, OPT_Z80, !is(variable("vexo_z80"), "Disabled"));
@@ -124,12 +118,8 @@ Settings wanted_settings() {
     return s;
 }
 
-void use_region(Region region) {
-    if (region != Region::automatic && !region_warned) {
-        log_out(RETRO_LOG_WARN, "vexo: this build cannot override the region; the cartridge header decides\n");
-        region_warned = true;
-    }
-}
+// Takes effect at the next insert or reset, as on a console whose region switch is moved.
+void use_region(CoreRegion region) { core_set_region(region); }
 
 // ---- picture and sound -----------------------------------------------------------------------
 
@@ -255,7 +245,7 @@ bool retro_load_game(const retro_game_info* game) {
     core_insert(image, size);
     loaded = true;
     state_size = core_state_size();
-    height = picture_lines();
+    height = core_picture_lines();
     std::memset(picture, 0, sizeof picture);
     describe_input();
     return true;
@@ -294,7 +284,7 @@ void retro_run() {
     frame.sound = sound;
     const int32_t samples = core_frame(frame);
 
-    const int lines = picture_lines();
+    const int lines = core_picture_lines();
     if (lines != height) {
         height = lines;
         retro_game_geometry g = geometry();

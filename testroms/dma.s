@@ -122,14 +122,6 @@ start:
 
         .include "dma_source.inc"
 
-| Writes the read command %d0 and copies %d1 data-port words to (%a1)+.
-read_back:
-        move.l  %d0,VDP_CTRL
-        subq.w  #1,%d1
-1:      move.w  VDP_DATA,(%a1)+
-        dbra    %d1,1b
-        rts
-
 hblank:
 vblank:
         rte

@@ -4,7 +4,9 @@
 | Measured words:
 |   0       horizontal interrupts in frame A                       22
 |   1-22    V at each of them                                      10, 20, ... 220
-|   23      V in the vertical interrupt (the counter holds 223)    223
+|   23      V in the vertical interrupt, read after copying frame A's 0xE1
+|           readings: the interrupt comes at line 224 (0xE0) and the copy takes the handler
+|           into the next line
 |   24      horizontal interrupts in frame B                       223
 |   25, 26  V at the first and the last of them                    1, 223
 |   27      1 when every V in frame B was one more than the last   1
@@ -158,5 +160,5 @@ expected:
         .word   22
         .word   10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110
         .word   120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220
-        .word   223
+        .word   0xE1
         .word   223, 1, 223, 1, 1, 1

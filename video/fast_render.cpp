@@ -35,25 +35,25 @@ struct WindowLayout {
     Rect plane_a, window;
 };
 
-WindowLayout window_layout(int cells) {
+WindowLayout window_layout(int cells, int tile_rows) {
     const uint8_t* reg = machine.video.reg;
-    const Rect full{0, 0, cells, fast_tile_rows};
+    const Rect full{0, 0, cells, tile_rows};
     WindowLayout out;
     const int v = reg[18] & 0x1F;
     const bool down = reg[18] & 0x80;
     if (!down && v != 0) {
-        if (v >= fast_tile_rows) out.window = full;
+        if (v >= tile_rows) out.window = full;
         else {
             out.window = {0, 0, cells, v};
-            out.plane_a = {0, v, cells, fast_tile_rows};
+            out.plane_a = {0, v, cells, tile_rows};
         }
         return out;
     }
-    if (down && v < fast_tile_rows) {
+    if (down && v < tile_rows) {
         if (v == 0) out.window = full;
         else {
             out.plane_a = {0, 0, cells, v};
-            out.window = {0, v, cells, fast_tile_rows};
+            out.window = {0, v, cells, tile_rows};
         }
         return out;
     }
@@ -64,15 +64,15 @@ WindowLayout window_layout(int cells) {
         if (h == 0) out.window = full;
         else if (h >= half) out.plane_a = full;
         else {
-            out.plane_a = {0, 0, 2 * h, fast_tile_rows};
-            out.window = {2 * h, 0, cells, fast_tile_rows};
+            out.plane_a = {0, 0, 2 * h, tile_rows};
+            out.window = {2 * h, 0, cells, tile_rows};
         }
     } else {
         if (h >= half) out.window = full;
         else if (h == 0) out.plane_a = full;
         else {
-            out.window = {0, 0, 2 * h, fast_tile_rows};
-            out.plane_a = {2 * h, 0, cells, fast_tile_rows};
+            out.window = {0, 0, 2 * h, tile_rows};
+            out.plane_a = {2 * h, 0, cells, tile_rows};
         }
     }
     return out;
@@ -80,13 +80,13 @@ WindowLayout window_layout(int cells) {
 
 void fill_background() {
     const uint16_t colour = machine.highpal[machine.video.reg[7] & 0x3F];
-    std::fill_n(fast_frame, (fast_picture_top + 224) * fast_frame_width, colour);
+    std::fill_n(fast_frame, (fast_picture_top + beam.picture_lines) * fast_frame_width, colour);
 }
 
 // In 32-cell mode each picture line is read from 32 pixels before its first picture pixel, so
 // the 32 pixels there and the 32 after the picture must be black.
 void clear_narrow_borders() {
-    for (int row = fast_picture_top; row < fast_frame_rows; ++row) {
+    for (int row = fast_picture_top; row < fast_picture_top + beam.picture_lines; ++row) {
         uint16_t* line = fast_frame + row * fast_frame_width + fast_picture_left;
         std::fill_n(line - 32, 32, uint16_t(0));
         std::fill_n(line + 256, 32, uint16_t(0));
@@ -195,12 +195,13 @@ void fast_render_frame() {
     const uint8_t* reg = machine.video.reg;
     const bool wide = reg[12] & 1;
     const int cells = wide ? 40 : 32;
+    const int tile_rows = beam.picture_lines / 8;
     fast_plane_b_high.count = fast_plane_a_high.count = 0;
     pixel_pairs_refresh();
     fill_background();
     if (reg[1] & 0x40) {
-        fast_draw_plane(1, fast_plane_b_high, 0, 0, cells, fast_tile_rows);
-        const WindowLayout layout = window_layout(cells);
+        fast_draw_plane(1, fast_plane_b_high, 0, 0, cells, tile_rows);
+        const WindowLayout layout = window_layout(cells, tile_rows);
         const Rect& a = layout.plane_a;
         const Rect& w = layout.window;
         if (!a.empty()) fast_draw_plane(0, fast_plane_a_high, a.c0, a.r0, a.c1, a.r1);

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-// Frame rows 0-7 and 232-239 and columns 0-7 are margins for tiles and sprites that start above,
-// below or left of the picture.
+// Frame rows 0-7 and the 8 rows below the picture, and columns 0-7, are margins for tiles and
+// sprites that start above, below or left of the picture.
 constexpr int fast_picture_top = 8;
 constexpr int fast_picture_left = 8;
-constexpr int fast_tile_rows = 28;
-// 29 tile rows (one extra when the plane is scrolled vertically) of 41 columns.
-constexpr int fast_queue_capacity = 29 * 41;
+// Tile rows of the tallest picture (240 lines); one more when a plane is scrolled vertically,
+// of 41 columns.
+constexpr int fast_max_tile_rows = 30;
+constexpr int fast_queue_capacity = (fast_max_tile_rows + 1) * 41;
 
 // High-priority plane tiles met in a plane pass, drawn after the low-priority sprites.
 // Each entry: bits 15-0 name-table entry, 24-16 frame column, 29-25 tile row of the pass.

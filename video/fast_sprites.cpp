@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int picture_lines = 224;
 constexpr int max_chain = 80;
 
 const uint16_t* sprite_words(unsigned sprite) {
@@ -25,7 +24,7 @@ void fast_sprite_pass(int pass, int right_limit) {
     uint8_t listed[max_chain];
     int count = 0;
     // Picture lines still open to sprites; masking sprites close them from the top or bottom.
-    int band_top = 0, band_bottom = picture_lines;
+    int band_top = 0, band_bottom = beam.picture_lines;
     bool saved = false;
     int lo = 0, hi = 0;
     unsigned sprite = 0;
@@ -86,8 +85,10 @@ void fast_draw_sprite(unsigned sprite) {
         i = skip;
         row += 8 * skip;
     }
+    // Cells that start below the picture are not drawn.
+    const int row_end = fast_picture_top + beam.picture_lines;
     for (; i < h; ++i, row += 8) {
-        if (row >= fast_frame_rows - 8) break;
+        if (row >= row_end) break;
         const int cell = column_first + row_first + i * row_step;
         int column = left;
         for (int j = 0; j < w; ++j, column += 8) {

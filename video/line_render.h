@@ -67,6 +67,8 @@ void draw_high_sprites();
 // Shadow/highlight: line set-up, per-layer marking (positions are x + 8) and the final pass.
 void shadow_line_start();
 void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned palette_base);
+// The row without its shadow and highlight operator pixels, which are not drawn.
+uint32_t shadow_operators_removed(uint32_t bits, unsigned palette_base);
 void shadow_final_pass();
 
 // Pattern row as one value, pixel 0 in bits 31-28. Rows start on even words, so the pair is

@@ -51,6 +51,16 @@ void shadow_mark_sprite_operators(int pos, uint32_t bits, bool hflip, unsigned p
     }
 }
 
+uint32_t shadow_operators_removed(uint32_t bits, unsigned palette_base) {
+    const uint8_t* marks = operator_marks + (palette_base & 0x30);
+    uint32_t keep = 0;
+    for (int j = 0; j < 32; j += 4) {
+        const unsigned v = (bits >> j) & 15;
+        if (!(marks[v] & 6)) keep |= 15u << j;
+    }
+    return bits & keep;
+}
+
 void shadow_final_pass() {
     typedef uint8_t u8x16 __attribute__((vector_size(16)));
     uint16_t* px = line_buffer + line_buffer_left;

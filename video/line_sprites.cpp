@@ -30,10 +30,13 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
         const int left = x + 8 * j;
         if (left + 8 >= 328) break;
         const uint32_t bits = pattern_row_bits((q + unsigned(step * j)) & 0x7FFF);
-        put_row(left, oriented(bits, hflip), pairs);
-        if (shadow) {
-            if (operators) shadow_mark_sprite_operators(left + 8, bits, hflip, palette_base);
-            else shadow_mark_opaque(left + 8, bits, hflip);
+        if (shadow && operators) {
+            // Shadow and highlight pixels only act on what lies beneath them.
+            put_row(left, oriented(shadow_operators_removed(bits, palette_base), hflip), pairs);
+            shadow_mark_sprite_operators(left + 8, bits, hflip, palette_base);
+        } else {
+            put_row(left, oriented(bits, hflip), pairs);
+            if (shadow) shadow_mark_opaque(left + 8, bits, hflip);
         }
     }
 }
@@ -43,7 +46,23 @@ void draw_columns(int x, unsigned q, unsigned palette_base, int w, int h, bool h
 // against the link actually read, so the walk is the same as a plain one.
 uint8_t chain_guess[chain_limit];
 
-// The plain scan: walks the chain from sprite 0 for the line.
+// Sprite k at X = x crosses the line: lists it, or applies the masking rules. False when the
+// scan of the line stops here.
+inline bool list_crossing(unsigned k, int x, int right_limit, uint8_t* listed, int& count) {
+    if (x == 0) {
+        // A masking sprite hides the rest of the line, and takes the last listed one.
+        if (sprite_mask_off) return true;
+        if (count > 0) --count;
+        return false;
+    }
+    if (x == 1) sprite_mask_off = true;
+    else if (x >= 97 && x - 120 < right_limit) listed[count++] = uint8_t(k);
+    return true;
+}
+
+// The plain scan: walks the chain from sprite 0 for the line. It is made once for each way of
+// reading Y, so that the loop shifts by a constant.
+template <unsigned y_shift>
 int walk_chain(int right_limit, int max, uint8_t* listed) {
     const unsigned table = sprite_table(machine.video.reg);
     const int line = current_line;
@@ -53,22 +72,10 @@ int walk_chain(int right_limit, int max, uint8_t* listed) {
     for (int steps = 0;;) {
         if (count == max) break;
         const uint16_t* s = machine.vram + ((table + 4 * k) & 0x7FFC);
-        const int top = int(s[0] & 0x1FF) - 128;
+        const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
         const int height = 8 * (((s[1] >> 8) & 3) + 1);
-        if (unsigned(line - top) < unsigned(height)) {
-            const int x = s[3] & 0x1FF;
-            if (x == 0) {
-                // A masking sprite hides the rest of the line, and takes the last listed one.
-                if (!sprite_mask_off) {
-                    if (count > 0) --count;
-                    break;
-                }
-            } else if (x == 1) {
-                sprite_mask_off = true;
-            } else if (x >= 97 && x - 120 < right_limit) {
-                listed[count++] = uint8_t(k);
-            }
-        }
+        if (unsigned(line - top) < unsigned(height) && !list_crossing(k, s[3] & 0x1FF, right_limit, listed, count))
+            break;
         const unsigned link = s[1] & 0x7F;
         if (link == 0) break;
         if (++steps == chain_limit) break;
@@ -96,30 +103,32 @@ struct LineSprites {
     uint8_t count[list_lines];
     uint8_t sprite[list_lines][chain_limit];
     unsigned table = ~0u;    // table base the lists were made from; ~0 = none
+    unsigned y_shift = 0;    // and how Y was read
     unsigned words = 0;      // sprite words the walk read, from the base
     uint16_t read[4 * 128];  // and their values
 };
 LineSprites line_sprites;
 
-bool line_sprites_current(unsigned table) {
+bool line_sprites_current(unsigned table, unsigned y_shift) {
     const LineSprites& l = line_sprites;
-    return l.table == table && std::memcmp(l.read, machine.vram + table, 2 * l.words) == 0;
+    return l.table == table && l.y_shift == y_shift && std::memcmp(l.read, machine.vram + table, 2 * l.words) == 0;
 }
 
-void build_line_sprites(unsigned table) {
+void build_line_sprites(unsigned table, unsigned y_shift) {
     LineSprites& l = line_sprites;
     std::memset(l.count, 0, sizeof l.count);
     unsigned k = 0, last = 0;
     for (int steps = 0;;) {
         const uint16_t* s = machine.vram + table + 4 * k;
         last = std::max(last, k);
-        const int top = int(s[0] & 0x1FF) - 128;
+        const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
         const int bottom = std::min(top + 8 * (((s[1] >> 8) & 3) + 1), list_lines);
         for (int y = std::max(top, 0); y < bottom; ++y) l.sprite[y][l.count[y]++] = uint8_t(k);
         k = s[1] & 0x7F;
         if (k == 0 || ++steps == chain_limit) break;
     }
     l.table = table;
+    l.y_shift = y_shift;
     l.words = 4 * (last + 1);
     std::memcpy(l.read, machine.vram + table, 2 * l.words);
 }
@@ -130,39 +139,31 @@ void sprite_scan(int right_limit) {
     const uint8_t* reg = machine.video.reg;
     const int max = (reg[12] & 1) ? 20 : 16;
     const unsigned table = sprite_table(reg);
+    const unsigned y_shift = sprite_y_shift(reg);
     uint8_t listed[20];
     int count = 0;
     // A table reaching past the end of VRAM wraps; that is left to the plain walk.
     if (table + 4 * 128 > 0x8000 || unsigned(current_line) >= unsigned(list_lines)) {
-        count = walk_chain(right_limit, max, listed);
+        count = y_shift ? walk_chain<1>(right_limit, max, listed) : walk_chain<0>(right_limit, max, listed);
     } else {
-        if (!line_sprites_current(table)) build_line_sprites(table);
+        if (!line_sprites_current(table, y_shift)) build_line_sprites(table, y_shift);
         const uint8_t* crossing = line_sprites.sprite[current_line];
         const int n = line_sprites.count[current_line];
         for (int i = 0; i < n && count < max; ++i) {
             const unsigned k = crossing[i];
-            const int x = machine.vram[table + 4 * k + 3] & 0x1FF;
-            if (x == 0) {
-                // A masking sprite hides the rest of the line, and takes the last listed one.
-                if (!sprite_mask_off) {
-                    if (count > 0) --count;
-                    break;
-                }
-            } else if (x == 1) {
-                sprite_mask_off = true;
-            } else if (x >= 97 && x - 120 < right_limit) {
-                listed[count++] = uint8_t(k);
-            }
+            if (!list_crossing(k, machine.vram[table + 4 * k + 3] & 0x1FF, right_limit, listed, count))
+                break;
         }
     }
     // Earlier sprites in the chain end up in front.
     while (count > 0) draw_sprite(listed[--count]);
 }
 
+
 void draw_sprite(unsigned n) {
     const uint16_t* s = sprite_words(n);
-    const bool interlace = machine.video.reg[12] & 2;
-    const int top = interlace ? int((s[0] >> 1) & 0x1FF) - 128 : int(s[0] & 0x1FF) - 128;
+    const bool interlace = sprite_y_shift(machine.video.reg) != 0;
+    const int top = int((interlace ? s[0] >> 1 : s[0]) & 0x1FF) - 128;
     const int w = ((s[1] >> 10) & 3) + 1;
     const int h = ((s[1] >> 8) & 3) + 1;
     const unsigned attr = s[2];

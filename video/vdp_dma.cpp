@@ -31,16 +31,21 @@ void dma_from_68000(unsigned len) {
         vdp_data_write(uint16_t(vdp_dma_read16(src & 0xFFFFFF)));
 }
 
-// VRAM copy moves len >> 1 words: word k at source byte address (reg 22:reg 21) + 2k goes to
-// the word holding addr, then addr advances by the increment, so with an increment of 2 the len
-// bytes at the source land at addr. Registers 21 and 22 hold the source as a byte address here,
-// as programs write it for a copy, and a copy command's code bits read as a VRAM read, so the
-// store does not depend on the access code.
+uint8_t vram_load_byte(unsigned b) {
+    const uint16_t word = machine.vram[(b >> 1) & 0x7FFF];
+    return uint8_t(b & 1 ? word : word >> 8);
+}
+
+// VRAM copy moves len bytes (0: 65536) one at a time: the byte at source byte address
+// (reg 22:reg 21) + i goes to addr, which then advances by the increment, so a block is copied
+// as it is with an increment of 1. Both addresses wrap at the end of VRAM. A copy command's code
+// bits read as a VRAM read, so the store does not depend on the access code.
 void vram_copy(unsigned len) {
     VideoState& v = machine.video;
-    const unsigned src_word = (v.reg[21] | unsigned(v.reg[22]) << 8) >> 1;
-    for (unsigned k = 0; k < (len >> 1); ++k) {
-        machine.vram[(v.addr >> 1) & 0x7FFF] = machine.vram[(src_word + k) & 0x7FFF];
+    const unsigned src = v.reg[21] | unsigned(v.reg[22]) << 8;
+    const unsigned count = len ? len : 0x10000;
+    for (unsigned i = 0; i < count; ++i) {
+        vram_store_byte(v.addr, vram_load_byte((src + i) & 0xFFFF));
         v.addr = uint16_t(v.addr + v.reg[15]);
     }
 }

@@ -52,12 +52,19 @@ void data_write(uint16_t value) {
         if (v.command & 0x80) vdp_dma();
     }
     v.command_pending = 0;
-    if ((v.command & 0x80) && (v.reg[1] & 0x10) && (v.reg[23] & 0xC0) == 0x80) vdp_fill(value);
-    else vdp_data_write(value);
+    if ((v.command & 0x80) && (v.reg[1] & 0x10) && (v.reg[23] & 0xC0) == 0x80) {
+        // One data write starts one fill; the writes after it are plain writes.
+        vdp_fill(value);
+        v.command &= ~0x80u;
+    } else {
+        vdp_data_write(value);
+    }
 }
 
+// A status read also drops a lone first command word, so the next control word is read afresh.
 uint16_t status_read() {
     MiscState& m = machine.misc;
+    machine.video.command_pending = 0;
     const uint8_t p = m.poll_counter;
     // FIFO empty/full and horizontal blank take turns so that polling loops end.
     uint32_t result = machine.video.status | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);
@@ -66,10 +73,9 @@ uint16_t status_read() {
 }
 
 uint16_t hv_read() {
-    MiscState& m = machine.misc;
-    unsigned vcount;
-    if (m.scanline <= -100) vcount = m.poll_counter++;
-    else vcount = unsigned(m.scanline) & 0xFF;
+    ++beam.hv_reads;
+    const int line = beam_line();
+    const unsigned vcount = unsigned(line >= beam.v_jump_line ? line - beam.v_jump_back : line);
     // Widened so that no cycle budget can overflow the subtraction.
     const int64_t h = (int64_t(-12) - int64_t(cpu68k_ctx.cycles)) >> 1;
     return uint16_t(((vcount & 0xFF) << 8) | (uint32_t(h) & 0xFF));

@@ -23,6 +23,10 @@ inline unsigned sprite_table(const uint8_t* reg) {
     return (reg[5] & ((reg[12] & 1) ? 0x7Eu : 0x7Fu)) << 8;
 }
 
+// Interlace mode 2 (register 12 bits 2-1 both set) gives sprites 10-bit Y positions in
+// half-lines; drawn one line per pair, the position is Y bits 9-1. Mode 1 places them as usual.
+inline unsigned sprite_y_shift(const uint8_t* reg) { return (reg[12] & 6) == 6 ? 1 : 0; }
+
 // Name-table entry fields.
 inline bool entry_priority(unsigned e) { return e & 0x8000; }
 inline unsigned entry_palette_base(unsigned e) { return (e >> 9) & 0x30; }

@@ -14,16 +14,17 @@ extern uint16_t (*colour_convert)(uint16_t value);
 // DMA source reads go through the 68000 read path; the core installs it (bus_install).
 extern uint32_t (*vdp_dma_read16)(uint32_t address);
 
-// Line renderer: render_line(y) for y = 0..223 after that line's CPU time. Each finished line
-// of 320 pixels goes to line_callback, whose result is how many following lines to skip.
+// Line renderer: render_line(y) for each picture line y (0-223, or 0-239 in the 240-line mode:
+// beam.picture_lines) after that line's CPU time. Each finished line of 320 pixels goes to
+// line_callback, whose result is how many following lines to skip.
 using LineCallback = CoreLineFn;
 extern LineCallback line_callback;
 extern int32_t line_skip;
 void render_line(int32_t line);
 
 // Fast renderer: the whole picture at once into fast_frame (picture line y at row 8 + y,
-// column 8 + x).
+// column 8 + x), 224 or 240 lines as beam.picture_lines says.
 constexpr int fast_frame_width = 328;
-constexpr int fast_frame_rows = 240;
+constexpr int fast_frame_rows = 8 + 240 + 8;
 extern uint16_t fast_frame[fast_frame_rows * fast_frame_width];
 void fast_render_frame();

@@ -73,14 +73,43 @@ TEST_F(FrameTest, PalFrameIsLonger) {
 }
 
 TEST_F(FrameTest, FastLoopStopsAnIdlingCpu) {
-    start(OPT_FAST);
-    machine.video.reg[1] = 0x60;
+    const struct {
+        const char* region;
+        uint8_t reg1;
+        int32_t vblank_budget;
+        int picture_lines;
+    } cases[] = {
+        {"U   ", 0x60, 38 * 488, 224},
+        {"E   ", 0x60, 88 * 487, 224},
+        {"E   ", 0x68, 72 * 487, 240},  // 240 lines: the blank is 16 lines shorter
+        {"U   ", 0x68, 38 * 488, 224},  // a 60 Hz machine ignores the bit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.region) + (c.reg1 & 8 ? " with 240 lines" : ""));
+        cart.region(c.region);
+        start(OPT_FAST);
+        machine.video.reg[1] = c.reg1;
+        machine_frame();
+        // The idle loop is caught before the first block: only the vertical blank's budget ran.
+        EXPECT_GE(cycles_68k_done, c.vblank_budget);
+        EXPECT_LT(cycles_68k_done, c.vblank_budget + 60);
+        EXPECT_EQ(vints(), 1);
+        EXPECT_EQ(machine.misc.scanline, -100);
+        EXPECT_EQ(beam.picture_lines, c.picture_lines);
+    }
+}
+
+TEST_F(FrameTest, TallFrameMovesTheVerticalBlank) {
+    cart.region("E   ");
+    start(0);
+    machine.video.reg[0] = 0x10;
+    machine.video.reg[1] = 0x68;
+    machine.video.reg[10] = 0;
     machine_frame();
-    // The idle loop is caught before the first block: only the vertical blank's budget ran.
-    EXPECT_GE(cycles_68k_done, 18544);
-    EXPECT_LT(cycles_68k_done, 18544 + 60);
-    EXPECT_EQ(vints(), 1);
-    EXPECT_EQ(machine.misc.scanline, -100);
+    const uint16_t after_one = hints();
+    machine_frame();
+    EXPECT_EQ(hints() - after_one, 239) << "every line 1-239, line 240 taken by level 6";
+    EXPECT_GE(cycles_68k_done, 312 * 487) << "the frame keeps its length";
 }
 
 TEST_F(FrameTest, FastLoopRunsBusyCpuForTheWholeFrame) {

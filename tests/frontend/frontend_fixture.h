@@ -101,10 +101,10 @@ inline void blit_frame(CoreLineFn blitter, const SourceFrame& frame) {
 struct DemoCartridge {
     uint8_t* image = nullptr;
     uint32_t size = 0;
-    bool load(bool pal = false, const CoreConfig& config = CoreConfig{}) {
+    bool load(bool pal = false, const CoreConfig& config = CoreConfig{}, const char* name = "demo.bin") {
         release();
         core_init(config);
-        if (core_load_file(testrom_path("demo.bin").c_str(), &image, &size) != 0) return false;
+        if (core_load_file(testrom_path(name).c_str(), &image, &size) != 0) return false;
         // A 50 Hz variant: the header's region field says Europe only.
         if (pal) image[0x1F0 ^ 1] = 'E';
         core_insert(image, size);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "frontend/app_state.h"
 #include "frontend/settings.h"
 #include "tests/frontend/frontend_fixture.h"
 
@@ -303,6 +304,54 @@ TEST_F(Blitters, EveryLayoutStaysOnTheScreenWhateverThePitches) {
                         EXPECT_TRUE(screen.picture() == natural) << l.name << " pitches " << int(p);
                 }
             }
+}
+
+// The landscape layouts write a few lines at a time on ordinary buffers and each line at once on
+// a physically landscape one: a frame that skips lines, goes back or stops early shows the same
+// on both once render_frame is done with it, lines that never came untouched.
+const uint16_t* stopping_frame_source = nullptr;
+void stopping_frame() {
+    for (int n = 0; n < 150; ++n)
+        if (n != 41 && (n < 60 || n > 70)) frame_line_callback(n, stopping_frame_source + 320 * n);
+    for (int n = 64; n < 67; ++n) frame_line_callback(n, stopping_frame_source + 320 * (n + 100));
+}
+
+TEST_F(Blitters, LandscapeFramesThatSkipOrStopEarlyAreDrawnWhole) {
+    DemoCartridge demo;
+    ASSERT_TRUE(forty_cells(demo));
+    const SourceFrame frame;
+    stopping_frame_source = frame.line(0);
+    ipaq_h3800 = raw_frame_buffer = draw_per_frame = false;
+    for (const char* name : {"240_landscape_left", "240_landscape_right", "480_landscape_left", "480_landscape_right"})
+        for (int keypad = 0; keypad < 2; ++keypad) {
+            const Layout& l = find(name);
+            settings.EnableScreenKeypad = uint8_t(keypad);
+            line_blitter = l.blitter;
+            std::vector<uint16_t> direct;
+            for (Pitches p : {Pitches::Rotated, Pitches::Natural, Pitches::BottomUp}) {
+                GuardedScreen screen(l.w, l.h, p);
+                ASSERT_EQ(render_frame(stopping_frame), 0);
+                EXPECT_TRUE(screen.guards_intact()) << name;
+                if (p == Pitches::Rotated)
+                    direct = screen.picture();
+                else
+                    EXPECT_TRUE(screen.picture() == direct) << name << " keypad " << keypad << " pitches " << int(p);
+            }
+            const bool left = std::strstr(name, "left") != nullptr;
+            const int scale = l.w / 240;
+            // Bottom (left) or top (right) pixel of each line's column, from the held copy.
+            auto first_pixel = [&](int n) {
+                const int column = left ? scale * (n + 8) : l.w - scale * (n + 9);
+                return direct[size_t(left ? l.h - 1 : 0) * l.w + column];
+            };
+            EXPECT_EQ(first_pixel(149), S(149, 0)) << name << ": the last line before the stop";
+            EXPECT_EQ(first_pixel(40), S(40, 0)) << name;
+            EXPECT_EQ(first_pixel(41), untouched) << name << ": a skipped line";
+            EXPECT_EQ(first_pixel(63), untouched) << name;
+            EXPECT_EQ(first_pixel(65), S(165, 0)) << name << ": a line delivered after going back";
+            EXPECT_EQ(first_pixel(150), untouched) << name << ": after the stop";
+        }
+    line_blitter = blit_none;
 }
 
 TEST_F(Blitters, SelectionFollowsWidthAndLayoutSettings) {

@@ -107,4 +107,35 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
         }
 }
 
+// A 50 Hz game's tall picture has 240 lines; the layouts show lines 8-231 of it. The test
+// cartridge has colour 1 on lines 208-223 and colour 2 on lines 224-239, so those bands must
+// reach rows 200-215 and 216-223 of the picture, and nothing may land below it.
+TEST_F(Render, ATallPictureShowsItsMiddle224Lines) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        start(device_model_for(DeviceKind::PocketPc240));
+        platform_kind = 2;
+        settings_defaults();
+        settings.EnableSound = 0;
+        settings.EnableScreenKeypad = 0;
+        settings.PortraitLarge = 1;
+        settings.Landscape = 0;
+        CoreConfig config;
+        if (fast) config.options = (config.options | OPT_FAST) & ~OPT_SHADOW;
+        ASSERT_TRUE(demo.load(false, config, "lines240.bin"));
+        GuardedScreen screen(240, 320);
+        select_line_blitter();
+        picture_top = 320 - 224;  // the lowest the picture can stand
+        for (int f = 0; f < 10; ++f) ASSERT_EQ(render_frame(run_frame), 0);
+        ASSERT_EQ(core_picture_lines(), 240);
+        EXPECT_TRUE(screen.guards_intact());
+        auto row = [&](int n) { return screen.at(120, picture_top + n); };
+        EXPECT_EQ(row(200), row(215));
+        EXPECT_EQ(row(216), row(223));
+        EXPECT_NE(row(215), row(216));
+        EXPECT_NE(row(199), row(200));
+        frame_buffer = nullptr;
+    }
+}
+
 }  // namespace

@@ -228,16 +228,20 @@ TEST_F(Libretro, OneBatchOfSamplesPerFrameAtTheConsolesRate) {
         double fps;
         unsigned region;
         size_t samples;
+        const char* region_option = "Auto";
     };
     const Case cases[] = {
         {"NTSC 44100 Hz", demo(), "44100", ntsc_fps, RETRO_REGION_NTSC, 735},
         {"PAL 44100 Hz", pal_demo(), "44100", pal_fps, RETRO_REGION_PAL, 882},
         {"NTSC 48000 Hz", demo(), "48000", ntsc_fps, RETRO_REGION_NTSC, 800},
         {"PAL 22050 Hz", pal_demo(), "22050", pal_fps, RETRO_REGION_PAL, 441},
+        {"NTSC cartridge on a European console", demo(), "44100", pal_fps, RETRO_REGION_PAL, 882, "Europe"},
+        {"PAL cartridge on an American console", pal_demo(), "44100", ntsc_fps, RETRO_REGION_NTSC, 735, "USA"},
+        {"PAL cartridge on a Japanese console", pal_demo(), "44100", ntsc_fps, RETRO_REGION_NTSC, 735, "Japan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        load(c.image, {{"vexo_sample_rate", c.rate}});
+        load(c.image, {{"vexo_sample_rate", c.rate}, {"vexo_region", c.region_option}});
         EXPECT_EQ(host.core.get_region(), c.region);
         retro_system_av_info av{};
         host.core.get_system_av_info(&av);

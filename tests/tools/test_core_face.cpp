@@ -135,4 +135,64 @@ TEST_F(CoreFace, FactsOfTheDemoCartridge) {
     EXPECT_EQ(ram.size, info.cart_ram_end - info.cart_ram_start + 1);
 }
 
+// The region override sets the version register and the video standard as that console has
+// them, from the next reset on; AUTO is the header's rule (the test cartridges say JUE: Europe).
+TEST_F(CoreFace, RegionOverrideTakesEffectAtReset) {
+    const struct {
+        CoreRegion region;
+        uint8_t version;
+        bool pal;
+        int32_t samples;  // per frame at 44100 Hz
+    } cases[] = {
+        {CORE_REGION_AUTO, 0xE0, true, 882},
+        {CORE_REGION_JAPAN, 0x20, false, 735},
+        {CORE_REGION_USA, 0xA0, false, 735},
+        {CORE_REGION_EUROPE, 0xE0, true, 882},
+        {CoreRegion(9), 0xE0, true, 882},  // out of range: AUTO
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.region));
+        RunnerConfig config;
+        config.region = c.region;
+        ASSERT_TRUE(start_testrom("vdp_status.bin", config));
+        EXPECT_EQ(core_info().hw_version, c.version);
+        EXPECT_EQ(core_info().pal, c.pal);
+        EXPECT_EQ(core_samples_per_frame(), c.samples);
+        runner_stop();
+    }
+    // Set while a cartridge runs, it waits for the reset.
+    ASSERT_TRUE(start_testrom("vdp_status.bin"));
+    core_set_region(CORE_REGION_USA);
+    EXPECT_TRUE(core_info().pal);
+    ASSERT_EQ(core_reset(), 0);
+    EXPECT_FALSE(core_info().pal);
+    EXPECT_EQ(core_info().hw_version, 0xA0);
+    core_set_region(CORE_REGION_AUTO);
+    ASSERT_EQ(core_reset(), 0);
+    EXPECT_EQ(core_info().hw_version, 0xE0);
+}
+
+// A 240-line frame hands out lines 0-239, and the callback knows the height from the first line.
+int lines_seen;
+int height_at_line0;
+int32_t note_line(int32_t line, const uint16_t*) {
+    if (line == 0) height_at_line0 = core_picture_lines();
+    lines_seen = line + 1 > lines_seen ? line + 1 : lines_seen;
+    return 0;
+}
+
+TEST_F(CoreFace, LineOutputOf240LineFrames) {
+    ASSERT_TRUE(start_testrom("lines240.bin"));
+    for (int f = 0; f < 5; ++f) runner_frame(0);  // it sets the mode up on its first frame
+    CoreFrame frame;
+    frame.line = note_line;
+    lines_seen = height_at_line0 = 0;
+    core_frame(frame);
+    EXPECT_EQ(height_at_line0, 240);
+    EXPECT_EQ(lines_seen, 240);
+    EXPECT_EQ(core_picture_lines(), 240);
+    EXPECT_EQ(core_fast_line(239), core_fast_line(0) + 239 * core_fast_line_pitch);
+    EXPECT_EQ(core_fast_line(400), core_fast_line(239)) << "asked past the picture: its last line";
+}
+
 }  // namespace

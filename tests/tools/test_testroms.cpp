@@ -74,7 +74,7 @@ TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
     ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
     std::vector<Expect> rows = {
         {0, 22, "register 10 = 9: a horizontal interrupt every 10 lines up to line 220"},
-        {23, 223, "the vertical interrupt sees V = 223 (held through the vertical blank)"},
+        {23, 0xE1, "the vertical interrupt comes at line 224 and its copy loop runs into line 225"},
         {24, 223, "register 10 = 0: every line 1-223, line 224 taken by the vertical interrupt"},
         {25, 1, "the first of them is at line 1"},
         {26, 223, "the last at line 223"},
@@ -118,6 +118,109 @@ TEST_F(TestCartridge, VdpStatusBits) {
     }
 }
 
+// The V counter counts through the vertical blank with the console's jumps, so the common
+// start-up wait for V = 0xEF and then 0 ends once or twice a frame.
+TEST_F(TestCartridge, VCounterSequence) {
+    struct Case {
+        const char* rom;
+        bool fast;
+        uint16_t vint_v, lines;
+        uint16_t jump_from, jump_to;  // the one jump of a frame
+        uint16_t startup_frames;
+    };
+    const Case cases[] = {
+        {"vcount_ntsc.bin", false, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount.bin", false, 0xE0, 312, 0x02, 0xCB, 3},
+        {"vcount_ntsc.bin", true, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount.bin", true, 0xE0, 312, 0x02, 0xCB, 3},
+        // 240 lines on a 50 Hz machine; a 60 Hz machine ignores the bit.
+        {"vcount240.bin", false, 0xF0, 312, 0x0A, 0xD3, 4},
+        {"vcount240.bin", true, 0xF0, 312, 0x0A, 0xD3, 4},
+        {"vcount240_ntsc.bin", false, 0xE0, 262, 0xEA, 0xE5, 7},
+        {"vcount240_ntsc.bin", true, 0xE0, 262, 0xEA, 0xE5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
+        RunnerConfig config;
+        if (c.fast) config.options |= OPT_FAST;
+        if (!start(c.rom, config)) return;
+        ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
+        expect_results({
+            {0, c.vint_v, "V on entry to the vertical interrupt"},
+            {1, 0xFF, "the counter reaches 0xFF"},
+            {2, c.lines, "one change per line of the frame"},
+            {3, 1, "one jump in a frame besides 0xFF to 0x00"},
+            {4, c.jump_from, "jump from"},
+            {5, c.jump_to, "jump to"},
+            {6, 0, "no second jump"},
+            {10, c.startup_frames, "frames taken by eight start-up waits"},
+        });
+        EXPECT_EQ(runner_lines(), c.vint_v == 0xF0 ? 240 : 224) << "the picture ends where the blank begins";
+        runner_stop();
+    }
+}
+
+// Register 1 bit 3 on a 50 Hz machine: 240 lines through both loops and both renderers.
+TEST_F(TestCartridge, PictureOf240Lines) {
+    constexpr uint16_t blue = 0x085D, white = 0xEF5D;  // colour RAM 0x0E00 and 0x0EEE
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        if (!start("lines240.bin", config)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        runner_frame(0);
+        if (fast) {
+            EXPECT_EQ(value(0), 0xF0) << "V on entry to the vertical interrupt";
+            EXPECT_EQ(value(1), 0x08) << "vertical blank there";
+        } else {
+            expect_results({
+                {0, 0xF0, "V on entry to the vertical interrupt"},
+                {3, 239, "horizontal interrupts on lines 1-239"},
+                {4, 0xEF, "the last at line 239"},
+                {5, 0, "no vertical blank at line 230"},
+            });
+        }
+        ASSERT_EQ(runner_lines(), 240);
+        EXPECT_EQ(runner_picture_line(215)[100], blue) << "lines 208-223";
+        for (int y : {224, 232, 239}) EXPECT_EQ(runner_picture_line(y)[100], white) << "line " << y;
+
+        // A state keeps the mode: loaded into a machine just reset to 224 lines, it gives 240.
+        std::vector<uint8_t> state(core_state_size());
+        ASSERT_EQ(core_state_save_memory(state.data(), state.size()), 0);
+        ASSERT_EQ(core_reset(), 0);
+        EXPECT_EQ(core_picture_lines(), 224);
+        ASSERT_EQ(core_state_load_memory(state.data(), state.size()), 0);
+        EXPECT_EQ(core_picture_lines(), 240);
+        runner_frame(0);
+        EXPECT_EQ(runner_picture_line(239)[100], white);
+        runner_stop();
+    }
+}
+
+// What the program sees of a region override: the version register and the 50/60 Hz flag.
+TEST_F(TestCartridge, RegionOverrideReachesTheProgram) {
+    const struct {
+        const char* rom;  // header region
+        CoreRegion region;
+        uint16_t pal, version;
+    } cases[] = {
+        {"vdp_status.bin", CORE_REGION_USA, 0, 0xA0},  // JUE
+        {"vdp_status.bin", CORE_REGION_JAPAN, 0, 0x20},
+        {"vdp_status_ntsc.bin", CORE_REGION_EUROPE, 1, 0xE0},  // U
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rom) + " as region " + std::to_string(int(c.region)));
+        RunnerConfig config;
+        config.region = c.region;
+        if (!start(c.rom, config)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        EXPECT_EQ(value(0), c.pal) << "status bit 0";
+        EXPECT_EQ(value(5), c.version) << "version register";
+        runner_stop();
+    }
+}
+
 TEST_F(TestCartridge, DmaAndFill) {
     if (!start("dma.bin")) return;
     ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();
@@ -142,6 +245,22 @@ TEST_F(TestCartridge, DmaAndFill) {
         {35, 0x0000, "and no more"},
         {36, 0x0000, "DMA disabled: no transfer"},
         {38, 0x0000, "source in the Z80 area: no transfer"},
+    });
+}
+
+TEST_F(TestCartridge, VramCopyMovesBytes) {
+    if (!start("vram_copy.bin")) return;
+    ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 0x1122, "increment 1: the first entry"},
+        {1, 0x3344, "and the second, which a word-wise copy loses"},
+        {7, 0xFF01, "the eighth entry"},
+        {8, 0x0000, "nothing past 16 bytes"},
+        {9, 0x1100, "increment 2: the first source byte"},
+        {10, 0x2200, "the second source byte two addresses on"},
+        {12, 0x4400, "the fourth"},
+        {13, 0xABCD, "from the end of VRAM"},
+        {14, 0x1234, "wrapping to its start"},
     });
 }
 

@@ -20,7 +20,7 @@ constexpr unsigned sprite_table = 0x7800;   // reg 5 = 0x78
 constexpr unsigned hscroll_table = 0x7E00;  // reg 13 = 0x3F
 constexpr int scene_sprites = 16;           // within the 32-cell per-line limit
 
-uint16_t line_frame[224][320];
+uint16_t line_frame[240][320];
 
 int32_t collect_line(int32_t line, const uint16_t* pixels) {
     std::memcpy(line_frame[line], pixels, sizeof line_frame[line]);
@@ -35,6 +35,7 @@ struct Case {
     int scroll_mode;  // register 11 bits 1-0
     Window window;
     bool display = true;
+    int lines = 224;  // 240: the 240-line mode
 };
 
 void build_scene(const Case& c, uint32_t seed) {
@@ -91,16 +92,16 @@ void build_scene(const Case& c, uint32_t seed) {
     if (c.scroll_mode == 2) machine.vsram[1] &= ~7;
 
     const unsigned row_length = c.wide ? 64 : 32;
-    for (unsigned r = 0; r < 28; ++r)
+    for (unsigned r = 0; r < unsigned(c.lines / 8); ++r)
         for (unsigned col = 0; col < row_length; ++col)
             machine.vram[window_names + r * row_length + col] =
                 uint16_t((rng() & 0x7FFF) | (window_high ? 0x8000 : 0));
 
     // Each plane's scroll value is constant over the lines of each of its fast tile rows.
-    uint16_t row_scroll[2][29];
+    uint16_t row_scroll[2][31];
     for (auto& plane : row_scroll)
         for (uint16_t& v : plane) v = uint16_t(rng() & 0x3FF);
-    for (int line = 0; line < 224; ++line)
+    for (int line = 0; line < c.lines; ++line)
         for (int p = 0; p < 2; ++p) {
             const int fine = machine.vsram[p] & 7;
             machine.vram[hscroll_table + 2 * line + p] =
@@ -110,20 +111,20 @@ void build_scene(const Case& c, uint32_t seed) {
     const int right_limit = c.wide ? 328 : 264;
     for (int n = 0; n < scene_sprites; ++n) {
         uint16_t* s = machine.vram + sprite_table + 4 * n;
-        s[0] = uint16_t(pick(128 - 40, 128 + 232));
+        s[0] = uint16_t(pick(128 - 40, 128 + c.lines + 8));
         s[1] = uint16_t((rng() & 0x0F00) | (n + 1 < scene_sprites ? n + 1 : 0));
         s[2] = uint16_t(rng());
         s[3] = uint16_t(pick(97, right_limit + 119));
     }
 }
 
-void save_pair(const std::string& name, const uint16_t* fast_lines) {
+void save_pair(const std::string& name, const uint16_t* fast_lines, int lines) {
     const char* dir = std::getenv("VEXO_PNG_DIR");
     if (!dir || !*dir) return;
-    png_write_rgb565((std::string(dir) + "/" + name + "_fast.png").c_str(), fast_lines, 320, 224,
+    png_write_rgb565((std::string(dir) + "/" + name + "_fast.png").c_str(), fast_lines, 320, lines,
                      fast_frame_width);
     png_write_rgb565((std::string(dir) + "/" + name + "_line.png").c_str(), &line_frame[0][0], 320,
-                     224, 320);
+                     lines, 320);
 }
 
 TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
@@ -138,6 +139,11 @@ TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
         {"32 cells, right-hand window", false, 0, Window::right},
         {"32 cells, window at the bottom", false, 2, Window::bottom},
         {"display disabled, 32 cells", false, 0, Window::none, false},
+        {"240 lines, 40 cells, line scroll changing per tile row", true, 3, Window::none, true, 240},
+        {"240 lines, 32 cells, cell scroll", false, 2, Window::none, true, 240},
+        {"240 lines, window at the top", true, 0, Window::top, true, 240},
+        {"240 lines, window at the bottom", false, 3, Window::bottom, true, 240},
+        {"240 lines, display disabled", false, 0, Window::none, false, 240},
     };
     const uint32_t saved_options = core_options;
     core_options &= ~uint32_t(OPT_SHADOW);
@@ -145,15 +151,16 @@ TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
             build_scene(c, seed);
+            beam.picture_lines = c.lines;
             fast_render_frame();
             line_skip = 0;
             line_callback = collect_line;
-            for (int y = 0; y < 224; ++y) render_line(y);
+            for (int y = 0; y < c.lines; ++y) render_line(y);
             line_callback = nullptr;
             // The lines the frontend takes from fast_frame: 32 pixels earlier in 32-cell mode.
             const uint16_t* fast_lines = fast_frame + 8 * fast_frame_width + 8 - (c.wide ? 0 : 32);
             int differences = 0, first_x = 0, first_y = 0;
-            for (int y = 0; y < 224; ++y)
+            for (int y = 0; y < c.lines; ++y)
                 for (int x = 0; x < 320; ++x)
                     if (fast_lines[y * fast_frame_width + x] != line_frame[y][x] && !differences++)
                         first_x = x, first_y = y;
@@ -161,9 +168,10 @@ TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
             // The first scene of each case is kept for looking at, and every one that differs.
             if (differences || seed == 1)
                 save_pair("compare_" + std::to_string(&c - cases) + "_" + std::to_string(seed),
-                          fast_lines);
+                          fast_lines, c.lines);
         }
     }
+    beam.picture_lines = 224;
     core_options = saved_options;
 }
 

@@ -123,14 +123,20 @@ TEST_F(LineScene, ShowcaseMatchesItsCheckedPicture) {
     // slides right down the picture and shows the waving checkerboard of plane B; a band of
     // high-priority balls on lines 96-127 at full brightness; four 2 x 2 sprites (ball, arrow,
     // frame) in the four flips; the first column of a 4 x 4 high sprite in the band, halved as
-    // opaque sprite pixels are; two low frames whose 0x3F rim stays normal over low tiles and
-    // whose 0x3E inside is halved; and a high frame in the band whose rim is highlighted.
+    // opaque sprite pixels are; two low frames, drawn only as the shadow and highlight they
+    // cast, whose 0x3F rim leaves the low tiles beneath at normal brightness and whose 0x3E
+    // inside halves them; and a high frame in the band whose rim highlights the balls.
     EXPECT_EQ(f.at(0, 0), shadowed(colour(48 + 9))) << "window arrow";
     EXPECT_EQ(f.at(100, 100), colour(16 + 8)) << "ball band: plane x 75, ball row 4 pixel 3";
-    EXPECT_EQ(f.at(60, 150), colour(16 + 15)) << "0x3F rim over low tiles: normal";
-    EXPECT_EQ(f.at(61, 151), shadowed(colour(16 + 14))) << "0x3E inside: halved";
-    EXPECT_EQ(f.at(250, 96), highlighted(colour(16 + 15))) << "0x3F rim over high tiles";
-    EXPECT_EQ(frame_hash(f), 0x09af49c53eda5191ull) << std::hex << frame_hash(f);
+    EXPECT_EQ(frame_hash(f), 0x0fdbe15a616baf4dull) << std::hex << frame_hash(f);
+
+    // The planes beneath the three frames, without shadow/highlight and without the frames.
+    for (unsigned i = 5; i < 8; ++i) vram_word(sprites_at + 8 * i, 0);
+    reg(12, 0x81);
+    const Frame planes = render_frame();
+    EXPECT_EQ(f.at(60, 150), planes.at(60, 150)) << "0x3F rim over low tiles: normal";
+    EXPECT_EQ(f.at(61, 151), shadowed(planes.at(61, 151))) << "0x3E inside: halved";
+    EXPECT_EQ(f.at(250, 96), highlighted(planes.at(250, 96))) << "0x3F rim over high tiles";
 }
 
 TEST_F(LineScene, PatternRowPrimitives) {

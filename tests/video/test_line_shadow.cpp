@@ -42,9 +42,11 @@ TEST_F(LineShadow, FinalPassFollowsTheLayersMarks) {
         {"high tile over a low sprite clears its mark", 1, 2, 0, 1, 3, 2, NORMAL},
         {"a high tile off the 8-pixel grid leaves the mark", 1, 2, 3, 1, 3, 2, SHADOW},
         {"opaque high sprite over high planes: halved", 2, 2, 0, 2, 3, 3, SHADOW},
-        {"0x3F high sprite over a high tile: highlighted", 2, 2, 0, 2, 0x2000 | 15, 16 + 15, HIGHLIGHT},
-        {"0x3F high sprite over low tiles: normal", 1, 1, 0, 2, 0x2000 | 15, 16 + 15, NORMAL},
-        {"0x3E high sprite over high tiles: halved", 2, 2, 0, 2, 0x2000 | 14, 16 + 14, SHADOW},
+        // Operator pixels are not drawn: they shade what lies beneath them.
+        {"0x3F high sprite over a high tile: the tile highlighted", 2, 2, 0, 2, 0x2000 | 15, 2, HIGHLIGHT},
+        {"0x3F high sprite over low tiles: the tile normal", 1, 1, 0, 2, 0x2000 | 15, 2, NORMAL},
+        {"0x3E high sprite over high tiles: the tile halved", 2, 2, 0, 2, 0x2000 | 14, 2, SHADOW},
+        {"0x3F low sprite over low tiles: the tile normal", 1, 1, 0, 1, 0x2000 | 15, 2, NORMAL},
         {"transparent pixels test palette entry 0", 2, 2, 0, 2, 0x4000, 2, SHADOW},
         {"transparent pixels of an ordinary palette mark nothing", 2, 2, 0, 2, 0x0000, 2, NORMAL},
     };
@@ -91,7 +93,7 @@ TEST_F(LineShadow, WindowHighColumnsClearAndMarksEndWithTheLine) {
     save_picture(f, "shadow_window");
     EXPECT_EQ(f.at(100, 50), colour(5)) << "high window columns clear the state";
     EXPECT_EQ(f.at(200, 50), shadowed(colour(2)));
-    EXPECT_EQ(f.at(200, 37), colour(16 + 15)) << "shadow plus highlight: normal";
+    EXPECT_EQ(f.at(200, 37), colour(2)) << "shadow plus highlight: plane A at normal brightness";
     // Left to the renderer: the sprite's highlight mark does not reach the line below it.
     EXPECT_EQ(f.at(200, 38), shadowed(colour(2)));
 }

@@ -186,16 +186,26 @@ TEST_F(LineSprites, OverlapsAndPriority) {
 TEST_F(LineSprites, PaletteAndInterlacePositions) {
     sprite(0, 128 + 30, 128 + 50, 1, 1, 0, uint16_t(0x6000 | 3));
     EXPECT_EQ(render_frame().at(50, 30), colour(48 + 3)) << "palette 3";
-    // In interlace the drawing takes the top from Y bits 9-1 and doubles the pattern index:
-    // Y = 128 lists the sprite on lines 0-7 and draws its rows 64-71, patterns 16 and 17.
-    reg(12, 0x83);
+    // Interlace mode 2 takes the top from Y bits 9-1, for the scan and the drawing alike, and
+    // doubles the pattern index: Y = 2 (128 + 30) shows on lines 30-37 the even rows of the
+    // 16-row pattern 8, that is patterns 16 and 17.
+    reg(12, 0x87);
     solid_pattern(16, 9);
     solid_pattern(17, 0);
-    sprite(0, 128, 128 + 50, 1, 1, 0, 0);
-    const Frame f = render_frame();
-    EXPECT_EQ(f.at(50, 0), colour(9));
-    EXPECT_EQ(f.at(50, 3), colour(9));
-    EXPECT_EQ(f.at(50, 4), colour(4));
+    sprite(0, 2 * (128 + 30), 128 + 50, 1, 1, 0, 8);
+    Frame f = render_frame();
+    EXPECT_EQ(f.at(50, 29), colour(4));
+    EXPECT_EQ(f.at(50, 30), colour(9));
+    EXPECT_EQ(f.at(50, 33), colour(9));
+    EXPECT_EQ(f.at(50, 34), colour(4)) << "pattern 17 is transparent";
+    // Interlace mode 1 places sprites as without interlace.
+    reg(12, 0x83);
+    sprite(0, 128 + 30, 128 + 50, 1, 1, 0, 3);
+    f = render_frame();
+    EXPECT_EQ(f.at(50, 29), colour(4));
+    EXPECT_EQ(f.at(50, 30), colour(3));
+    EXPECT_EQ(f.at(50, 37), colour(3));
+    EXPECT_EQ(f.at(50, 38), colour(4));
 }
 
 
@@ -264,6 +274,7 @@ TEST_F(LineSprites, TableChangedBetweenLinesByEveryPathIntoVram) {
         {"copy", [] {
              vram_word(0x1000, moved);
              reg(1, 0x54);
+             reg(15, 1);  // byte by byte: the two bytes land as they are
              reg(19, 2), reg(20, 0);
              reg(21, 0x00), reg(22, 0x10), reg(23, 0xC0);
              command(VRAM_R | DMA | 0x10, sprites_at);

@@ -153,21 +153,81 @@ TEST_F(VdpDma, VramFill) {
     EXPECT_EQ(machine.vram[0x801], 0);
 }
 
-TEST_F(VdpDma, VramCopyMovesWordsInsideVram) {
-    for (unsigned i = 0; i < 8; ++i) machine.vram[0x800 + i] = uint16_t(0x7700 + i);
+TEST_F(VdpDma, OneDataWriteStartsOneFill) {
     reg(1, 0x14);
     reg(15, 2);
-    reg(19, 16);  // bytes: eight words
+    reg(19, 2);
     reg(20, 0);
-    reg(21, 0x00);  // source byte address 0x1000
-    reg(22, 0x10);
-    reg(23, 0xC0);
-    command(VRAM_R | DMA | 0x10, 0x4000);  // the CD bits a copy command carries
-    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(machine.vram[0x2000 + i], 0x7700 + i) << i;
-    EXPECT_EQ(machine.vram[0x2008], 0);
-    EXPECT_EQ(machine.video.addr, 0x4010);
-    EXPECT_EQ(fake_bus.reads, 0) << "68000 memory is not touched";
-    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(machine.vram[0x800 + i], 0x7700 + i) << "source kept";
+    reg(23, 0x80);
+    command(VRAM_W | DMA, 0x1000);
+    data(0xABCD);
+    EXPECT_EQ(machine.video.addr, 0x1004);
+    data(0x1234);
+    EXPECT_EQ(machine.vram[0x1004 >> 1], 0x1234) << "the next write is a plain write where the fill stopped";
+    EXPECT_EQ(machine.vram[0x1006 >> 1], 0) << "and fills nothing";
+    EXPECT_EQ(machine.vram[0x1000 >> 1], 0xCDAB) << "the fill stays as it was";
+    EXPECT_EQ(machine.video.addr, 0x1006);
+    // A new fill command arms the next fill again.
+    command(VRAM_W | DMA, 0x2000);
+    data(0x5566);
+    EXPECT_EQ(machine.vram[0x2002 >> 1], 0x0055);
+}
+
+// VRAM copy works on bytes: source byte (reg 22:reg 21) + i goes to addr, which advances by the
+// increment after each byte. Byte b is the high half of word b >> 1 for even b.
+TEST_F(VdpDma, VramCopyMovesBytes) {
+    struct Byte {
+        unsigned addr;
+        uint8_t value;
+    };
+    const struct {
+        const char* what;
+        unsigned source, dest, len, increment;
+        std::vector<Byte> bytes;  // VRAM bytes afterwards
+        uint16_t addr_after;
+    } cases[] = {
+        {"increment 1 copies a block as it is", 0x1000, 0x2000, 6, 1,
+         {{0x2000, 0x10}, {0x2001, 0x11}, {0x2004, 0x14}, {0x2005, 0x15}, {0x2006, 0x00}}, 0x2006},
+        {"increment 1 to an odd address shifts by a byte", 0x1000, 0x2001, 3, 1,
+         {{0x2000, 0x00}, {0x2001, 0x10}, {0x2002, 0x11}, {0x2003, 0x12}, {0x2004, 0x00}}, 0x2004},
+        {"increment 2 spreads the bytes over every other address", 0x1000, 0x2000, 4, 2,
+         {{0x2000, 0x10}, {0x2001, 0x00}, {0x2002, 0x11}, {0x2004, 0x12}, {0x2006, 0x13}, {0x2007, 0x00}},
+         0x2008},
+        {"an odd source starts in the low half", 0x1001, 0x2000, 2, 1, {{0x2000, 0x11}, {0x2001, 0x12}}, 0x2002},
+        {"the source wraps at the end of VRAM", 0xFFFE, 0x2000, 4, 1,
+         {{0x2000, 0xEE}, {0x2001, 0xFF}, {0x2002, 0x00}, {0x2003, 0x01}}, 0x2004},
+        {"the destination wraps too", 0x1000, 0xFFFF, 3, 1,
+         {{0xFFFF, 0x10}, {0x0000, 0x11}, {0x0001, 0x12}, {0x0002, 0x02}}, 0x0002},
+        {"a copy one byte ahead of its source repeats the first byte", 0x1000, 0x1001, 4, 1,
+         {{0x1000, 0x10}, {0x1001, 0x10}, {0x1004, 0x10}, {0x1005, 0x15}}, 0x1005},
+        {"length 0 is 65536 bytes: with increment 0 the last one stays", 0x1001, 0x3000, 0, 0,
+         {{0x3000, 0x10}}, 0x3000},
+    };
+    for (const auto& c : cases) {
+        reset_vdp();
+        // Bytes 0x1000-0x10FF hold 0x10, 0x11, ...; bytes 0-3 0x00-0x03; 0xFFFE-0xFFFF 0xEE 0xFF.
+        for (unsigned i = 0; i < 0x100; ++i) {
+            uint16_t& w = machine.vram[(0x1000 + i) >> 1];
+            w = i & 1 ? uint16_t((w & 0xFF00) | ((0x10 + i) & 0xFF)) : uint16_t((w & 0xFF) | ((0x10 + i) & 0xFF) << 8);
+        }
+        machine.vram[0x7FFF] = 0xEEFF;  // bytes 0xFFFE, 0xFFFF
+        machine.vram[0] = 0x0001;       // bytes 0, 1 before the copy
+        machine.vram[1] = 0x0203;
+        reg(1, 0x14);
+        reg(15, c.increment);
+        reg(19, c.len & 0xFF);
+        reg(20, c.len >> 8);
+        reg(21, c.source & 0xFF);
+        reg(22, c.source >> 8);
+        reg(23, 0xC0);
+        command(VRAM_R | DMA | 0x10, c.dest);  // the CD bits a copy command carries
+        for (const Byte& b : c.bytes) {
+            const uint16_t w = machine.vram[b.addr >> 1];
+            EXPECT_EQ(b.addr & 1 ? w & 0xFF : w >> 8, b.value) << c.what << " @" << std::hex << b.addr;
+        }
+        EXPECT_EQ(machine.video.addr, c.addr_after) << c.what;
+        EXPECT_EQ(fake_bus.reads, 0) << "68000 memory is not touched";
+    }
 }
 
 }  // namespace

@@ -132,6 +132,16 @@ TEST_F(VdpPorts, DataWriteCompletesALoneFirstWord) {
     EXPECT_EQ(machine.video.addr, 0xC102);
 }
 
+TEST_F(VdpPorts, StatusReadDropsALoneFirstWord) {
+    reg(15, 2);
+    vdp_port_write(ctrl_port, 0x4000);
+    vdp_port_read(ctrl_port);
+    EXPECT_EQ(machine.video.command_pending, 0);
+    vdp_port_write(ctrl_port, 0x8F04);
+    EXPECT_EQ(machine.video.reg[15], 4) << "the next word is a register write again";
+    EXPECT_EQ(machine.video.access, 0) << "and not the command's second word";
+}
+
 TEST_F(VdpPorts, AddressIncrementWraps) {
     reg(15, 0x10);
     command(VRAM_W, 0xFFF8);
@@ -168,9 +178,10 @@ TEST_F(VdpPorts, HvCounter) {
         {"budget untouched", 100, 488, 0, 0x6406, 0},
         {"budget used up", 100, 0, 0, 0x64FA, 0},
         {"overrun past the budget", 223, -20, 0, 0xDF04, 0},
-        {"scanline wraps into 8 bits", 0x1FF, 100, 0, 0xFFC8, 0},
-        {"fast loop reads the poll counter", -100, 488, 0x42, 0x4206, 0x43},
-        {"below -100 as well", -300, 488, 0x10, 0x1006, 0x11},
+        {"the last line before the jump", 234, 488, 0, 0xEA06, 0},
+        {"the first line after it", 235, 488, 0, 0xE506, 0},
+        {"the last line of the frame", 261, 488, 0, 0xFF06, 0},
+        {"a line past the frame reads as the last", 0x1FF, 100, 0, 0xFFC8, 0},
         {"extreme budgets stay defined", 0, INT32_MAX, 0, 0x00FA, 0},
         {"extreme negative budget", 0, INT32_MIN, 0, 0x00FA, 0},
     };
@@ -180,6 +191,42 @@ TEST_F(VdpPorts, HvCounter) {
         cpu68k_ctx.cycles = c.cycles;
         EXPECT_EQ(vdp_port_read(0xC00008), c.expected) << c.what;
         EXPECT_EQ(machine.misc.poll_counter, c.poll_after) << c.what;
+    }
+}
+
+// The fast loop's V counter comes from the 68000's frame cycle: 38 lines of vertical blank
+// first (lines 224-261), then the picture from line 0.
+TEST_F(VdpPorts, FastLoopVCounterFollowsTheFrameCycle) {
+    constexpr int32_t line = 488, blank = 38 * line;
+    beam.blank_cycles = blank;
+    beam.line_reciprocal = uint32_t((uint64_t(1) << 32) / line + 1);
+    const struct {
+        const char* what;
+        int16_t scanline;
+        int32_t at;  // frame cycle
+        uint8_t v;
+    } cases[] = {
+        {"vertical blank starts at line 224", -100, 0, 0xE0},
+        {"the last cycle of line 224", -100, line - 1, 0xE0},
+        {"line 235, after the jump", -100, 11 * line, 0xE5},
+        {"the last cycle of the blank", -100, blank - 1, 0xFF},
+        {"the picture starts at line 0", -100, blank, 0x00},
+        {"line 100 to its last cycle", -100, blank + 100 * line + line - 1, 100},
+        {"line 223", -100, blank + 223 * line, 0xDF},
+        {"time after the picture holds at line 224", -100, blank + 240 * line, 0xE0},
+        {"far past the frame", -100, INT32_MAX, 0xE0},
+        {"before the frame's start", -100, -50, 0xE0},
+        {"below -100 as well", -300, blank + 5 * line, 5},
+    };
+    for (auto c : cases) {
+        machine.misc.scanline = c.scanline;
+        machine.misc.poll_counter = 0x42;
+        // The budget left is what lies between the cycle reached and the run's end.
+        beam.run_end = 1000000;
+        cpu68k_ctx.cycles = int32_t(1000000 - int64_t(c.at));
+        if (c.at == INT32_MAX) beam.run_end = INT32_MAX, cpu68k_ctx.cycles = INT32_MIN;
+        EXPECT_EQ(vdp_port_read(0xC00008) >> 8, c.v) << c.what;
+        EXPECT_EQ(machine.misc.poll_counter, 0x42) << c.what;
     }
 }
 

@@ -58,6 +58,11 @@ inline void reset_vdp() {
     vdp_dma_read16 = fake_read16;
     cpu68k_ctx.cycles = 0;
     core_options = 0;
+    beam = BeamState{};  // a 60 Hz frame
+    beam.picture_lines = 224;
+    beam.lines = 262;
+    beam.v_jump_line = 0xEB;
+    beam.v_jump_back = 6;
     line_skip = 0;
     line_callback = nullptr;
 }

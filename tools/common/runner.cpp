@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-uint16_t runner_picture[224 * 320];
+uint16_t runner_picture[runner_max_lines * 320];
 
 namespace {
 
@@ -15,17 +15,24 @@ int32_t last_sample_frames;
 
 int32_t ignore_line(int32_t, const uint16_t*) { return 0; }
 
+// Lines a 224-line frame leaves out of the picture are black, not what an earlier frame or
+// cartridge left there.
+void clear_lines_below(int lines) {
+    std::memset(runner_picture + lines * 320, 0, size_t(runner_max_lines - lines) * 320 * sizeof(uint16_t));
+}
+
 int32_t capture_line(int32_t line, const uint16_t* pixels) {
-    if (line >= 0 && line < 224) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
+    if (line >= 0 && line < runner_max_lines) std::memcpy(runner_picture + line * 320, pixels, 320 * sizeof(uint16_t));
     return 0;
 }
 
 void capture_fast_frame() {
-    for (int y = 0; y < 224; ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
+    for (int y = 0; y < core_picture_lines(); ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
 }
 
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     config = c;
+    clear_lines_below(0);
     image = img;
     core_set_idle_skip(c.idle_skip);
     samples.assign(size_t(core_max_sample_frames(c.rate)) * 2, 0);
@@ -37,7 +44,7 @@ int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
 
 int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    core_init({c.options, c.rate});
+    core_init({c.options, c.rate, c.region});
     uint8_t* img = nullptr;
     uint32_t size = 0;
     int rc = core_load_file(path, &img, &size);
@@ -55,7 +62,7 @@ int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
 
 int runner_start_image(const uint8_t* data, uint32_t size, const RunnerConfig& c, std::string* error) {
     runner_stop();
-    core_init({c.options, c.rate});
+    core_init({c.options, c.rate, c.region});
     if (size == 0) {
         if (error) *error = "empty cartridge image";
         return 1;
@@ -78,6 +85,7 @@ void runner_frame(uint32_t buttons, bool render, bool capture) {
     frame.sound = config.sound ? samples.data() : nullptr;
     last_sample_frames = core_frame(frame);
     if (render && capture && (core_options_now() & OPT_FAST)) capture_fast_frame();
+    if (render && capture) clear_lines_below(runner_lines());
 }
 
 void runner_stop() {
@@ -89,6 +97,7 @@ void runner_stop() {
 }
 
 int runner_width() { return core_screen_cells() * 8; }
+int runner_lines() { return core_picture_lines(); }
 
 const uint16_t* runner_picture_line(int y) { return runner_picture + y * 320 + (runner_width() == 256 ? 32 : 0); }
 

@@ -11,6 +11,7 @@ struct RunnerConfig {
     int32_t rate = 44100;
     bool sound = true;   // false: no sample buffer (sound_buffer stays null)
     bool idle_skip = true;  // false: every wait-loop iteration is emulated (core_set_idle_skip)
+    CoreRegion region = CORE_REGION_AUTO;
 };
 
 // Starts a cartridge file: machine_init, cartridge_load, cartridge_insert. Returns 0, or 1 with
@@ -25,11 +26,14 @@ void runner_frame(uint32_t buttons, bool render = true, bool capture = true);
 // Stops the cartridge and frees everything it had.
 void runner_stop();
 
-// The last rendered picture: 224 lines of 320 pixels as the line output hands them out (in
-// 32-cell mode 32 black, 256 picture, 32 black). runner_width() is 320 or 256 and
-// runner_picture_line(y) points at the first visible pixel of line y.
-extern uint16_t runner_picture[224 * 320];
+// The last rendered picture: runner_lines() lines (224, or 240 in the 240-line mode) of 320
+// pixels as the line output hands them out (in 32-cell mode 32 black, 256 picture, 32 black).
+// runner_width() is 320 or 256 and runner_picture_line(y) points at the first visible pixel of
+// line y.
+constexpr int runner_max_lines = 240;
+extern uint16_t runner_picture[runner_max_lines * 320];
 int runner_width();
+int runner_lines();
 const uint16_t* runner_picture_line(int y);
 // The last frame's samples (interleaved stereo when OPT_STEREO) and their count of sample frames.
 const int16_t* runner_samples();

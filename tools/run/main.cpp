@@ -50,6 +50,7 @@ const char usage[] =
     "  --load-state FILE   load a save state before the first frame\n"
     "  --save-state FILE   save the machine after the last frame\n"
     "  --rate HZ           sample rate (default 44100)\n"
+    "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
     "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
     "  --hash              print a hash of the final picture\n"
@@ -85,6 +86,13 @@ Options parse(int argc, char** argv) {
             long rate = parse_number(value(), "--rate");
             if (rate < 8000 || rate > 96000) fail("--rate must lie between 8000 and 96000");
             o.config.rate = int32_t(rate);
+        } else if (a == "--region") {
+            const std::string r = value();
+            if (r == "auto") o.config.region = CORE_REGION_AUTO;
+            else if (r == "usa") o.config.region = CORE_REGION_USA;
+            else if (r == "europe") o.config.region = CORE_REGION_EUROPE;
+            else if (r == "japan") o.config.region = CORE_REGION_JAPAN;
+            else fail("bad value for --region: " + r + " (auto, usa, europe or japan)");
         } else if (a == "--mono") o.config.options &= ~OPT_STEREO;
         else if (a == "--no-sound") {
             o.config.options &= ~(OPT_YM2612 | OPT_SN76496);
@@ -152,7 +160,7 @@ std::vector<InputStep> read_input(const char* path) {
 
 uint64_t picture_hash() {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (int y = 0; y < 224; ++y) {
+    for (int y = 0; y < runner_lines(); ++y) {
         const uint16_t* line = runner_picture_line(y);
         for (int x = 0; x < runner_width(); ++x) {
             h = (h ^ (line[x] & 0xFF)) * 0x100000001b3ull;
@@ -163,7 +171,7 @@ uint64_t picture_hash() {
 }
 
 void write_picture(const std::string& path) {
-    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), 224, 320))
+    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), runner_lines(), 320))
         fail("cannot write picture '" + path + "'");
 }
 
