@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/atomic_file.h"
 #include "core/machine.h"
 
 namespace {
@@ -142,8 +143,10 @@ void swap_bytes(uint8_t* image, uint32_t length) {
 
 }  // namespace
 
+// Opening a FIFO would wait for a writer, and a device has no end to read to: only regular
+// files are opened.
 int image_is_zip(const char* path) {
-    if (!path) return 0;
+    if (!is_regular_file(path)) return 0;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return 0;
     char magic[2];
@@ -153,7 +156,7 @@ int image_is_zip(const char* path) {
 }
 
 uint8_t* image_read_file(const char* path, uint32_t* length) {
-    if (!path) return nullptr;
+    if (!is_regular_file(path)) return nullptr;
     uint32_t n = 0;
     uint8_t* buffer = image_is_zip(path) ? read_zip(path, &n) : read_plain(path, &n);
     if (buffer && length) *length = n;
@@ -177,7 +180,8 @@ int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t
     } else {
         swap_bytes(image, length);
     }
-    if (length > max_image) {
+    // A lone copier header (a 512-byte file, or a zip member rounded up to it) leaves nothing.
+    if (length == 0 || length > max_image) {
         std::free(image);
         return 2;
     }

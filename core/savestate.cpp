@@ -3,11 +3,13 @@
 // itself produces before anything runs on them.
 #include "core/savestate.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "core/atomic_file.h"
 #include "core/machine.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
@@ -32,6 +34,7 @@ uint32_t state_mode;
 StateStreamFn state_read = stream_read;
 StateStreamFn state_write = stream_write;
 StateBlockFn state_block;
+bool state_optional_block;
 
 namespace {
 
@@ -43,12 +46,16 @@ constexpr size_t cpu_block_size = 96;
 constexpr size_t z80_block_size = 96;
 constexpr size_t sn_block_size = 112;
 constexpr size_t ym_block_size = 516;
+constexpr size_t sound_ext_size = 352;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
 // The "cpu" tail also carries the I/O registers, without which a restored game reads its pads
-// with the TH line it never sets again; their register 0 is never read and stays out.
+// with the TH line it never sets again; their register 0 is never read and stays out. Behind
+// the marker, the "cpu" block's reserved bytes 70 and 71 hold the stopped flag and the pending
+// interrupt level.
 constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
+constexpr size_t cpu_stopped = 70, cpu_irq = 71;
 constexpr size_t cpu_ext = 76;
 constexpr size_t z80_ext = 80;
 static_assert(cpu_ext + 5 + 15 == cpu_block_size && sizeof(Machine::ioports) == 16);
@@ -86,13 +93,15 @@ void cpu_encode(uint8_t* b) {
     put32(b + 64, uint32_t(uintptr_t(c.pc) - c.pc_base));
     b[68] = c.flags;
     b[69] = c.sr_high;
+    b[cpu_stopped] = c.stopped ? 1 : 0;
+    b[cpu_irq] = c.irq_level;
     put32(b + 72, c.other_sp);
     std::memcpy(b + cpu_ext, ext_marker, 4);
     b[cpu_ext + 4] = c.x_flag;
     std::memcpy(b + cpu_ext + 5, machine.ioports + 1, 15);
 }
 
-// The pending interrupt level and the stopped state stay as they were before the load.
+// Without the marker the pending interrupt level and the stopped state stay as they were.
 void cpu_decode(const uint8_t* b) {
     Cpu68kContext& c = cpu68k_ctx;
     for (int i = 0; i < 8; ++i) c.d[i] = get32(b + 4 * i), c.a[i] = get32(b + 32 + 4 * i);
@@ -103,6 +112,8 @@ void cpu_decode(const uint8_t* b) {
     c.other_sp = get32(b + 72);
     if (has_marker(b + cpu_ext)) {
         c.x_flag = b[cpu_ext + 4];
+        c.stopped = b[cpu_stopped] & 1;
+        c.irq_level = b[cpu_irq] & 7;
         std::memcpy(machine.ioports + 1, b + cpu_ext + 5, 15);
     }
     c.pc_base = 0;
@@ -208,6 +219,81 @@ void z80_restart_in_irq() {
     z80_ctx.irq_line = 1;
 }
 
+// "YM2612state" holds the registers only; what the chip made of them since (phases, envelopes,
+// feedback, timer counts, the LFO and the envelope clock, the latches) follows it in a block
+// of our own, so that a loaded chip sounds on exactly as the saved one. Layout (little-endian):
+//   0 marker 'V','x','o',1;  4 address, timer flags, F-number latch, channel 3 latch;
+//   8 timer A count, timer B count, envelope counter, envelope clock, LFO phase (u32 each);
+//  28 per channel: operator 1 history [2], delay value (s32 each);
+// 100 per operator (channels in order, operators as held): phase u32, envelope level u16,
+//     level out u16, envelope state u8, key u8;
+// 340 reserved, 0.
+// Files without it load as before: the chip silent until the game keys notes again.
+constexpr size_t sound_ext_channels = 28, sound_ext_operators = 100;
+static_assert(sound_ext_operators + 6 * 4 * 10 <= sound_ext_size);
+
+void sound_ext_encode(uint8_t* b) {
+    const Ym2612State& y = ym2612;
+    std::memset(b, 0, sound_ext_size);
+    std::memcpy(b, ext_marker, 4);
+    b[4] = y.chip.address;
+    b[5] = y.chip.timer_flags;
+    b[6] = y.chip.fnum_latch;
+    b[7] = y.ch3_special.fnum_latch;
+    const uint32_t words[] = {y.chip.ta_count, y.chip.tb_count, y.env_counter, y.env_clock, y.lfo_phase};
+    for (size_t i = 0; i < 5; ++i) put32(b + 8 + 4 * i, words[i]);
+    uint8_t* p = b + sound_ext_channels;
+    for (const Ym2612Channel& ch : y.ch) {
+        put32(p, uint32_t(ch.op1_history[0]));
+        put32(p + 4, uint32_t(ch.op1_history[1]));
+        put32(p + 8, uint32_t(ch.delay_value));
+        p += 12;
+    }
+    p = b + sound_ext_operators;
+    for (const Ym2612Channel& ch : y.ch)
+        for (const Ym2612Operator& op : ch.op) {
+            put32(p, op.phase);
+            put16(p + 4, uint16_t(op.env_level));
+            put16(p + 6, uint16_t(op.level_out));
+            p[8] = op.state;
+            p[9] = op.key ? 1 : 0;
+            p += 10;
+        }
+}
+
+// After ym2612_post_load has rebuilt the chip from its registers.
+void sound_ext_decode(const uint8_t* b) {
+    Ym2612State& y = ym2612;
+    Ym2612Chip& chip = y.chip;
+    chip.address = b[4];
+    chip.timer_flags = b[5] & 3;
+    chip.fnum_latch = b[6] & 0x3F;
+    y.ch3_special.fnum_latch = b[7] & 0x3F;
+    // Counts past their period would only be worked off one step per line or sample.
+    chip.ta_count = get32(b + 8) % chip.tac;
+    chip.tb_count = get32(b + 12) % chip.tbc;
+    y.env_counter = get32(b + 16);
+    y.env_clock = chip.env_clock_period ? get32(b + 20) % chip.env_clock_period : 0;
+    y.lfo_phase = get32(b + 24);
+    const uint8_t* p = b + sound_ext_channels;
+    for (Ym2612Channel& ch : y.ch) {
+        ch.op1_history[0] = int32_t(get32(p));
+        ch.op1_history[1] = int32_t(get32(p + 4));
+        ch.delay_value = int32_t(get32(p + 8));
+        p += 12;
+    }
+    p = b + sound_ext_operators;
+    for (Ym2612Channel& ch : y.ch)
+        for (Ym2612Operator& op : ch.op) {
+            op.phase = get32(p);
+            op.env_level = std::min<int32_t>(get16(p + 4), 1023);
+            op.level_out = get16(p + 6);
+            op.state = p[8] <= ENV_ATTACK ? p[8] : uint8_t(ENV_OFF);
+            op.key = p[9] ? 1 : 0;
+            p += 10;
+        }
+}
+
 // The frame loop and the sound stepping read pal as a flag; a changed standard also needs
 // the sound timing that goes with it.
 void sanitize_misc(uint8_t pal_before) {
@@ -285,6 +371,13 @@ int state_blocks(uint32_t mode, uint32_t version) {
     if (core_options & OPT_YM2612) {
         transfer(ym2612_state_block(), ym_block_size, "YM2612state");
         if (loading) ym2612_post_load();
+        // Older files end before this block: its absence is no failure.
+        uint8_t ext[sound_ext_size];
+        sound_ext_encode(ext);
+        state_optional_block = true;
+        const bool read = transfer(ext, sound_ext_size, "sound_ext") == 0;
+        state_optional_block = false;
+        if (loading && read && has_marker(ext)) sound_ext_decode(ext);
     }
     return 0;
 }
@@ -312,18 +405,56 @@ void state_close() {
 
 namespace {
 
-int state_path(const char* path, const char* how, uint32_t mode) {
+// A write error sticks to the stream, so one look after the walk sees any short block.
+bool write_state(std::FILE* f, void* opened) {
+    *static_cast<bool*>(opened) = true;
     state_close();
-    std::FILE* f = path ? std::fopen(path, how) : nullptr;
-    if (!f) return 1;
     state_file = f;
-    state_mode = mode;
+    state_mode = STATE_SAVE | STATE_PROCESS;
     state_save_load();
-    state_close();
+    state_file = nullptr;
+    state_mode = 0;
+    return !std::ferror(f);
+}
+
+size_t counted;
+int counting_block(void*, uint32_t length, const char*) {
+    counted += length;
     return 0;
 }
 
 }  // namespace
 
-int state_save_path(const char* path) { return state_path(path, "wb", STATE_SAVE | STATE_PROCESS); }
-int state_load_path(const char* path) { return state_path(path, "rb", STATE_LOAD | STATE_PROCESS); }
+StateSizes state_sizes(uint32_t version) {
+    // The walk in neither mode moves no data, only the scanline it zeroes for the file.
+    const int16_t scanline = machine.misc.scanline;
+    StateBlockFn saved = state_block;
+    counted = state_header_size;
+    state_block = counting_block;
+    state_blocks(STATE_PROCESS, version);
+    state_block = saved;
+    machine.misc.scanline = scanline;
+    StateSizes s{counted, counted};
+    if (version >= version_full && (core_options & OPT_YM2612)) s.plain -= sound_ext_size;
+    return s;
+}
+
+int state_save_path(const char* path) {
+    if (!path) return 1;
+    bool opened = false;
+    if (atomic_write_file(path, write_state, &opened)) return 0;
+    return opened ? 2 : 1;
+}
+
+int state_load_path(const char* path) {
+    // A FIFO would block the open and a device never ends.
+    if (!is_regular_file(path)) return 1;
+    state_close();
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 1;
+    state_file = f;
+    state_mode = STATE_LOAD | STATE_PROCESS;
+    state_save_load();
+    state_close();
+    return 0;
+}

@@ -204,7 +204,9 @@ void sn76496_post_load() {
     if (s.noise_taps != sn_taps_white && s.noise_taps != sn_taps_periodic && s.noise_taps != 0)
         s.noise_taps = (s.psg_regs[6] & 4) ? sn_taps_white : sn_taps_periodic;
     s.noise_shift &= 0x1FFFF;
-    if (s.noise_shift == 0) s.noise_shift = sn_noise_seed;
+    // With taps the register can never run empty; without (noise never set up) it shifts down
+    // to 0 and stays there, which is a state like any other.
+    if (s.noise_shift == 0 && s.noise_taps != 0) s.noise_shift = sn_noise_seed;
 
     // Periods and counts are kept in units of the running sample rate: a state saved at
     // another rate is rescaled, so that its tones keep their pitch.

@@ -2,6 +2,7 @@
 // and interleaved, and the damaged inputs that must fail cleanly.
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -218,22 +219,30 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
     ASSERT_EQ(std::fread(zip_bytes.data(), 1, zip_bytes.size(), f), zip_bytes.size());
     std::fclose(f);
 
+    const std::string fifo = (dir / "fifo.bin").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
     struct Case {
         const char* what;
         std::string path;
         int rc;
+        long raw = -1;  // the raw reader's length, -1 when it reads nothing
     };
     const Case cases[] = {
         {"missing file", (dir / "absent.bin").string(), 2},
         {"a folder", dir.string(), 2},
-        {"empty file", write_plain("empty.bin", {}), 2},
+        {"a FIFO (must not block)", fifo, 2},
+        {"a device", "/dev/zero", 2},
+        {"empty file", write_plain("empty.bin", {}), 2, 0},
+        {"only a copier header", write_plain("header.smd", Bytes(512, 0xAA)), 2, 512},
+        {"a member rounded up to a lone header", write_zip("header.zip", {{"h.smd", Bytes(509, 0xAA)}}), 2, 512},
         {"PK but no archive", write_plain("pk.zip", {'P', 'K', 3, 4, 0, 0}), 2},
         {"truncated archive", write_plain("cut.zip", Bytes(zip_bytes.begin(), zip_bytes.begin() + zip_bytes.size() / 2)), 2},
         {"bad CRC", write_zip("crc.zip", {{"game.bin", rom, std::nullopt, 0x12345678u}}), 2},
         {"header claims more than the member holds", write_zip("long.zip", {{"game.bin", rom, 4000u, std::nullopt}}), 2},
         {"header claims a huge member", write_zip("huge.zip", {{"game.bin", rom, 0xFFFFFFF0u, std::nullopt}}), 2},
         {"header claims less than the member holds", write_zip("short.zip", {{"game.bin", rom, 10u, std::nullopt}}), 2},
-        {"empty first member", write_zip("void.zip", {{"empty.bin", {}}, {"game.bin", rom}}), 2},
+        {"empty first member", write_zip("void.zip", {{"empty.bin", {}}, {"game.bin", rom}}), 2, 0},
         {"archive with no member", write_zip("none.zip", {}), 2},
     };
     for (const Case& c : cases) {
@@ -243,17 +252,16 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
         EXPECT_EQ(cartridge_load(c.path.c_str(), &image, &length), c.rc);
         EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
         EXPECT_EQ(length, 77u);
-        Bytes bytes = file_bytes(c.path);
+        Bytes bytes = fs::is_regular_file(c.path) ? file_bytes(c.path) : Bytes();
         if (!bytes.empty()) {
             EXPECT_EQ(cartridge_load_memory(bytes.data(), bytes.size(), &image, &length), c.rc);
             EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
         }
-        // The raw reader hands out empty files and members (only the loader refuses them).
+        // The raw reader hands out what the loader then refuses as empty.
         uint8_t* raw = image_read_file(c.path.c_str(), &length);
-        bool empty = c.path.find("empty.bin") != std::string::npos || c.path.find("void.zip") != std::string::npos;
-        EXPECT_EQ(raw != nullptr, empty);
+        EXPECT_EQ(raw != nullptr, c.raw >= 0);
         if (raw) {
-            EXPECT_EQ(length, 0u);
+            EXPECT_EQ(length, uint32_t(c.raw));
         }
         std::free(raw);
     }
