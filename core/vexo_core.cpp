@@ -89,13 +89,15 @@ namespace {
 struct CheckedStream {
     void* stream;
     CoreStreamFn fn;
+    bool loading;
     bool failed;
 };
 
 size_t checked_transfer(void* buffer, size_t size, size_t count, void* file) {
     auto* s = static_cast<CheckedStream*>(file);
     size_t n = s->fn(buffer, size, count, s->stream);
-    if (n != count && !state_optional_block) s->failed = true;
+    // Only a file that ends before a block older files lack is of that age: a save must be whole.
+    if (n != count && !(s->loading && state_optional_block)) s->failed = true;
     return n;
 }
 
@@ -104,7 +106,7 @@ int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
     void* saved_file = state_file;
     uint32_t saved_mode = state_mode;
     StateStreamFn saved_read = state_read, saved_write = state_write;
-    CheckedStream checked{stream, fn, false};
+    CheckedStream checked{stream, fn, (mode & STATE_SAVE) == 0, false};
     state_file = &checked;
     state_mode = mode;
     if (mode & STATE_SAVE) state_write = checked_transfer;

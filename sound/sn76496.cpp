@@ -61,6 +61,8 @@ void sn76496_init(uint32_t clock, int32_t rate) {
         s.period[i] = s.count[i] = saturate(s.step_per_sample);
     }
     s.noise_shift = sn_noise_seed;
+    // As at power-on: a previous cartridge's noise setting must not carry into the next one.
+    s.noise_taps = 0;
     s.output[3] = 1;
     double v = 6143.0;
     for (int i = 0; i < 15; ++i) {

@@ -148,6 +148,17 @@ TEST(Sn76496, WellFormedBlocksReloadUnchanged) {
     std::memcpy(block, sn76496_state_block(), sizeof block);
     sn76496_post_load();
     EXPECT_EQ(std::memcmp(block, sn76496_state_block(), sizeof block), 0);
+
+    // Noise made loud but never set up: no taps, so the register shifts down to 0, a state
+    // like any other.
+    sn76496_init(sn76496_clock_ntsc, 44100);
+    sn76496_write(0xF0);
+    psg_render(1000);
+    ASSERT_EQ(sn76496.noise_taps, 0);
+    ASSERT_EQ(sn76496.noise_shift, 0u);
+    std::memcpy(block, sn76496_state_block(), sizeof block);
+    sn76496_post_load();
+    EXPECT_EQ(std::memcmp(block, sn76496_state_block(), sizeof block), 0);
 }
 
 TEST(Sn76496, BlockSavedAtAnotherRateKeepsItsPitch) {
