@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,7 @@ struct MemoryFile {
 voidpf memory_open(voidpf opaque, const char*, int) { return opaque; }
 uLong memory_read(voidpf, voidpf stream, void* buffer, uLong size) {
     auto* m = static_cast<MemoryFile*>(stream);
-    size_t n = std::min<size_t>(size, m->size - m->pos);
+    size_t n = m->pos < m->size ? std::min<size_t>(size, m->size - m->pos) : 0;
     std::memcpy(buffer, m->data + m->pos, n);
     m->pos += n;
     return uLong(n);
@@ -45,7 +46,9 @@ long memory_tell(voidpf, voidpf stream) { return long(static_cast<MemoryFile*>(s
 long memory_seek(voidpf, voidpf stream, uLong offset, int origin) {
     auto* m = static_cast<MemoryFile*>(stream);
     size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos : m->size;
-    if (offset > m->size - base) return -1;
+    // As with a file, a seek may pass the end (reads there find nothing), so that an archive
+    // reads the same from memory as from disk.
+    if (offset > SIZE_MAX / 2 - base) return -1;
     m->pos = base + offset;
     return 0;
 }

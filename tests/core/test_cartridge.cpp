@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -252,7 +253,7 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
         EXPECT_EQ(cartridge_load(c.path.c_str(), &image, &length), c.rc);
         EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
         EXPECT_EQ(length, 77u);
-        Bytes bytes = fs::is_regular_file(c.path) ? file_bytes(c.path) : Bytes();
+        Bytes bytes = file_bytes(c.path);
         if (!bytes.empty()) {
             EXPECT_EQ(cartridge_load_memory(bytes.data(), bytes.size(), &image, &length), c.rc);
             EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
@@ -299,6 +300,20 @@ TEST_F(CartridgeTest, LargeImagesGetTheBankSwitchBuffer) {
         EXPECT_EQ(bank_map.blocks, c.blocks);
         for (uint32_t i = 0; i < c.blocks; ++i) EXPECT_EQ(bank_map.block_of[i], i);
     }
+}
+
+// minizip seeks over a central-directory extra field without reading it; a length that runs past
+// the end of the archive must fare alike from a file (where the seek succeeds) and from memory.
+TEST_F(CartridgeTest, ArchiveWithALyingExtraLengthReadsAlikeFromFileAndMemory) {
+    const Bytes rom = counting(1052);
+    Bytes zip = file_bytes(write_zip("extra.zip", {{"game.bin", rom}}));
+    const uint8_t central[4] = {'P', 'K', 1, 2};
+    auto at = std::search(zip.begin(), zip.end(), central, central + 4);
+    ASSERT_NE(at, zip.end());
+    at[30] = 0x00, at[31] = 0x06;  // 1536 bytes of extra field, far past the end
+    Loaded got;
+    load(write_plain("extra-lie.zip", zip), got);
+    EXPECT_EQ(got.rc, 0);
 }
 
 TEST_F(CartridgeTest, ImageIsZipLooksAtTheFirstTwoBytesOnly) {
