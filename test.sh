@@ -16,6 +16,8 @@ if [ -x build/fuzz/fuzz_cartridge ]; then
 else
   echo "Fuzz smoke tests skipped: clang with its libFuzzer runtime is not installed"
 fi
+# Which folder may include which.
+tools/scripts/check_layers.sh || status=1
 (cd build && ctest --output-on-failure -j "$(nproc)") || status=1
 # The CP/M exercisers run billions of instructions: once, in the optimised build, is enough.
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)" -LE exerciser) || status=1

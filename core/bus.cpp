@@ -2,7 +2,7 @@
 // io_write8 / io_write16, each path testing the most frequent region first.
 #include "core/bus.h"
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
@@ -249,17 +249,8 @@ const uint16_t* bus_rebase_pc(const uint16_t* pc) {
 }
 
 void bus_install() {
-    Cpu68kContext& c = cpu68k_ctx;
-    c.rebase_pc = bus_rebase_pc;
-    c.read8 = c.fetch8 = bus_read8;
-    c.read16 = c.fetch16 = bus_read16;
-    c.read32 = c.fetch32 = bus_read32;
-    c.write8 = bus_write8;
-    c.write16 = bus_write16;
-    c.write32 = bus_write32;
-    c.ram_base = machine.ram;
-    c.rom_base_ref = &machine.rom;
-    c.rom_size_ref = &machine.romsize;
-    c.irq_ack = nullptr;
+    cpu68k_install_memory(cpu68k_ctx, {machine.ram, &machine.rom, &machine.romsize, bus_read8, bus_read16,
+                                       bus_read32, bus_write8, bus_write16, bus_write32, bus_rebase_pc});
+    cpu68k_ctx.irq_ack = nullptr;
     vdp_dma_read16 = bus_read16;
 }

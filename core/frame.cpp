@@ -1,6 +1,7 @@
 // The frame scheduler: interleaves the 68000, the Z80, the sound stepping and the renderer
 // scanline by scanline (accurate loop), or in large slices with one picture at the end (fast loop).
 #include "core/machine.h"
+#include "core/m68k_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
 
@@ -82,83 +83,111 @@ int frame_accurate() {
     return 0;
 }
 
-int frame_fast() {
-    const FrameTiming& t = timing();
-    VideoState& v = machine.video;
+namespace {
+
+// The fast loop's running targets, shared by its three steps.
+struct FastFrame {
+    const FrameTiming& t;
+    const bool fm = core_options & OPT_YM2612;
     const int32_t cpu_vblank = t.vblank_lines * t.cpu_line;
     const int32_t z80_vblank = t.vblank_lines * t.z80_line;
     const int32_t cpu_block = fast_block_lines * t.cpu_line;
     const int32_t z80_block = fast_block_lines * t.z80_line;
-    const bool fm = core_options & OPT_YM2612;
-    cycles_68k_done = cycles_z80_done = 0;
+    int32_t cpu_target = 0;
     int32_t z80_target = 0;
-    int s = 0, e = t.vblank_lines;
-    machine.misc.scanline = -100;
+    int sound_next = 0;              // s: the next sound line to step
+    int sound_end = t.vblank_lines;  // e
 
     // Z80 time, with the per-line sound stepping while FM is emulated, up to sound line `end`.
-    auto z80_lines_to = [&](int end) {
-        while (s < end) {
+    void z80_lines_to(int end) {
+        while (sound_next < end) {
             z80_target += t.z80_line;
             cycles_z80_done += run_z80_to(z80_target);
-            sound_line(s++);
+            sound_line(sound_next++);
         }
-    };
-
-    if (v.reg[1] & 0x20) cpu68k_set_irq(6);
-    v.status |= 0x88;
-    cycles_68k_done = cpu68k_run(cpu_vblank);
-    if (z80_running()) {
-        z80_raise_irq(&z80_ctx);
-        if (fm) {
-            z80_lines_to(e);
-        } else {
-            z80_run_cycles(&z80_ctx, z80_vblank);
-            z80_target = cycles_z80_done = z80_vblank;
-        }
-    } else {
-        z80_target = cycles_z80_done = z80_vblank;
     }
-    machine.misc.pad_th_phase[0] = machine.misc.pad_th_phase[1] = 0;
-    frame_start_status();
 
-    int32_t cpu_target = cpu_vblank + cpu_block;
-    int blocks = fast_blocks;
-    while (blocks > 0) {
-        // A 68000 held by a transfer past this block runs nothing in it.
-        if (cycles_68k_done < cpu_target) {
-            // A 68000 that comes back to the same registers after two instructions only waits
-            // for the next interrupt: stop emulating it for the rest of the frame. A transfer
-            // those two start holds the 68000 all the same.
-            uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
-            const int32_t stalled = dma_stall_cycles;
-            cpu68k_snapshot(before);
-            cpu68k_run(0);
-            cpu68k_run(0);
-            cpu68k_snapshot(after);
-            cycles_68k_done += dma_stall_cycles - stalled;
-            if (std::memcmp(before, after, sizeof before) == 0) break;
-            cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
-        }
+    // First, so that the game's vertical-interrupt handler has made its changes to the video
+    // memories before the one picture of the frame is drawn from them at the end.
+    void vertical_blank() {
+        VideoState& v = machine.video;
+        if (v.reg[1] & 0x20) cpu68k_set_irq(6);
+        v.status |= 0x88;
+        cycles_68k_done = cpu68k_run(cpu_vblank);
         if (z80_running()) {
+            z80_raise_irq(&z80_ctx);
             if (fm) {
-                e += fast_block_lines;
-                z80_lines_to(e);
+                z80_lines_to(sound_end);
             } else {
-                z80_target += z80_block;
-                cycles_z80_done += run_z80_to(z80_target);
+                z80_run_cycles(&z80_ctx, z80_vblank);
+                z80_target = cycles_z80_done = z80_vblank;
             }
         } else {
             z80_target = cycles_z80_done = z80_vblank;
         }
-        cpu_target += cpu_block;
-        --blocks;
+        machine.misc.pad_th_phase[0] = machine.misc.pad_th_phase[1] = 0;
+        frame_start_status();
     }
-    if (blocks == 0) {
-        cycles_68k_done += cpu68k_run(cpu_target + cpu_block - cycles_68k_done);
-        if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
-    } else if (fm && (core_options & OPT_Z80) && machine.misc.z80_run) {
-        z80_lines_to(e + fast_block_lines * blocks);
+
+    // The visible part in blocks, with the idle test before each one so that a game waiting for
+    // the next interrupt stops costing 68000 time as soon as it starts waiting. Returns the
+    // blocks left when it went idle (0: all ran).
+    int visible_blocks() {
+        cpu_target = cpu_vblank + cpu_block;
+        int blocks = fast_blocks;
+        while (blocks > 0) {
+            // A 68000 held by a transfer past this block runs nothing in it.
+            if (cycles_68k_done < cpu_target) {
+                // A 68000 that comes back to the same registers after two instructions only
+                // waits for the next interrupt: stop emulating it for the rest of the frame. A
+                // transfer those two start holds the 68000 all the same.
+                uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
+                const int32_t stalled = dma_stall_cycles;
+                cpu68k_snapshot(before);
+                cpu68k_run(0);
+                cpu68k_run(0);
+                cpu68k_snapshot(after);
+                cycles_68k_done += dma_stall_cycles - stalled;
+                if (std::memcmp(before, after, sizeof before) == 0) break;
+                cycles_68k_done += cpu68k_run(cpu_target - cycles_68k_done);
+            }
+            if (z80_running()) {
+                if (fm) {
+                    sound_end += fast_block_lines;
+                    z80_lines_to(sound_end);
+                } else {
+                    z80_target += z80_block;
+                    cycles_z80_done += run_z80_to(z80_target);
+                }
+            } else {
+                z80_target = cycles_z80_done = z80_vblank;
+            }
+            cpu_target += cpu_block;
+            --blocks;
+        }
+        return blocks;
     }
+
+    // Last: a busy game gets its remaining time in one run, an idle one still has its sound
+    // lines stepped so that the music keeps time with the frame.
+    void tail(int blocks_left) {
+        if (blocks_left == 0) {
+            cycles_68k_done += cpu68k_run(cpu_target + cpu_block - cycles_68k_done);
+            if (z80_running()) cycles_z80_done += run_z80_to(z80_target + z80_block);
+        } else if (fm && z80_running()) {
+            z80_lines_to(sound_end + fast_block_lines * blocks_left);
+        }
+    }
+};
+
+}  // namespace
+
+int frame_fast() {
+    cycles_68k_done = cycles_z80_done = 0;
+    machine.misc.scanline = -100;
+    FastFrame f{timing()};
+    f.vertical_blank();
+    f.tail(f.visible_blocks());
     if (!skip_render) fast_render_frame();
     return 0;
 }

@@ -3,14 +3,13 @@
 // itself produces before anything runs on them.
 #include "core/savestate.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "core/atomic_file.h"
-#include "core/machine.h"
+#include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
@@ -50,6 +49,7 @@ constexpr size_t sound_ext_size = 352;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
+// The Z80's q sits in reserved byte 76, read only beside the marker: older files hold 0 there.
 // The "cpu" tail also carries the I/O registers, without which a restored game reads its pads
 // with the TH line it never sets again; their register 0 is never read and stays out. Behind
 // the marker, the "cpu" block's reserved bytes 70 and 71 hold the stopped flag and the pending
@@ -58,6 +58,7 @@ constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
 constexpr size_t cpu_stopped = 70, cpu_irq = 71;
 constexpr size_t cpu_ext = 76;
 constexpr size_t z80_ext = 80;
+constexpr size_t z80_q = 76;
 static_assert(cpu_ext + 5 + 15 == cpu_block_size && sizeof(Machine::ioports) == 16);
 constexpr uint8_t z80_block_marker[4] = {'D', 'r', 'Z', 0};
 
@@ -159,6 +160,7 @@ void z80_encode(uint8_t* b) {
     put32(b + 60, uint32_t(z.bc2) << 16);
     put32(b + 64, uint32_t(z.de2) << 16);
     put32(b + 68, uint32_t(z.hl2) << 16);
+    b[z80_q] = z.q;
     uint8_t* e = b + z80_ext;
     std::memcpy(e, ext_marker, 4);
     e[4] = z.f;
@@ -205,6 +207,7 @@ void z80_decode(const uint8_t* b) {
         z.irq_vector = e[11];
         z.wz = get16(e + 12);
         z.cycles = z80_carry(int16_t(get16(e + 14)));
+        z.q = b[z80_q];
     }
     z.pc_base = z.rebase_pc(z.pc);
     z.sp_base = z.rebase_sp(z.sp);
@@ -219,80 +222,11 @@ void z80_restart_in_irq() {
     z80_ctx.irq_line = 1;
 }
 
-// "YM2612state" holds the registers only; what the chip made of them since (phases, envelopes,
-// feedback, timer counts, the LFO and the envelope clock, the latches) follows it in a block
-// of our own, so that a loaded chip sounds on exactly as the saved one. Layout (little-endian):
-//   0 marker 'V','x','o',1;  4 address, timer flags, F-number latch, channel 3 latch;
-//   8 timer A count, timer B count, envelope counter, envelope clock, LFO phase (u32 each);
-//  28 per channel: operator 1 history [2], delay value (s32 each);
-// 100 per operator (channels in order, operators as held): phase u32, envelope level u16,
-//     level out u16, envelope state u8, key u8;
-// 340 reserved, 0.
-// Files without it load as before: the chip silent until the game keys notes again.
-constexpr size_t sound_ext_channels = 28, sound_ext_operators = 100;
-static_assert(sound_ext_operators + 6 * 4 * 10 <= sound_ext_size);
-
-void sound_ext_encode(uint8_t* b) {
-    const Ym2612State& y = ym2612;
-    std::memset(b, 0, sound_ext_size);
-    std::memcpy(b, ext_marker, 4);
-    b[4] = y.chip.address;
-    b[5] = y.chip.timer_flags;
-    b[6] = y.chip.fnum_latch;
-    b[7] = y.ch3_special.fnum_latch;
-    const uint32_t words[] = {y.chip.ta_count, y.chip.tb_count, y.env_counter, y.env_clock, y.lfo_phase};
-    for (size_t i = 0; i < 5; ++i) put32(b + 8 + 4 * i, words[i]);
-    uint8_t* p = b + sound_ext_channels;
-    for (const Ym2612Channel& ch : y.ch) {
-        put32(p, uint32_t(ch.op1_history[0]));
-        put32(p + 4, uint32_t(ch.op1_history[1]));
-        put32(p + 8, uint32_t(ch.delay_value));
-        p += 12;
-    }
-    p = b + sound_ext_operators;
-    for (const Ym2612Channel& ch : y.ch)
-        for (const Ym2612Operator& op : ch.op) {
-            put32(p, op.phase);
-            put16(p + 4, uint16_t(op.env_level));
-            put16(p + 6, uint16_t(op.level_out));
-            p[8] = op.state;
-            p[9] = op.key ? 1 : 0;
-            p += 10;
-        }
-}
-
-// After ym2612_post_load has rebuilt the chip from its registers.
-void sound_ext_decode(const uint8_t* b) {
-    Ym2612State& y = ym2612;
-    Ym2612Chip& chip = y.chip;
-    chip.address = b[4];
-    chip.timer_flags = b[5] & 3;
-    chip.fnum_latch = b[6] & 0x3F;
-    y.ch3_special.fnum_latch = b[7] & 0x3F;
-    // Counts past their period would only be worked off one step per line or sample.
-    chip.ta_count = get32(b + 8) % chip.tac;
-    chip.tb_count = get32(b + 12) % chip.tbc;
-    y.env_counter = get32(b + 16);
-    y.env_clock = chip.env_clock_period ? get32(b + 20) % chip.env_clock_period : 0;
-    y.lfo_phase = get32(b + 24);
-    const uint8_t* p = b + sound_ext_channels;
-    for (Ym2612Channel& ch : y.ch) {
-        ch.op1_history[0] = int32_t(get32(p));
-        ch.op1_history[1] = int32_t(get32(p + 4));
-        ch.delay_value = int32_t(get32(p + 8));
-        p += 12;
-    }
-    p = b + sound_ext_operators;
-    for (Ym2612Channel& ch : y.ch)
-        for (Ym2612Operator& op : ch.op) {
-            op.phase = get32(p);
-            op.env_level = std::min<int32_t>(get16(p + 4), 1023);
-            op.level_out = get16(p + 6);
-            op.state = p[8] <= ENV_ATTACK ? p[8] : uint8_t(ENV_OFF);
-            op.key = p[9] ? 1 : 0;
-            p += 10;
-        }
-}
+// "YM2612state" holds the registers only; what the chip made of them since follows it in a
+// block of our own ("sound_ext": the marker, then the chip's ym2612_save_extra bytes), so that a
+// loaded chip sounds on exactly as the saved one. Files without it load as before: the chip
+// silent until the game keys notes again.
+static_assert(sound_ext_size == 4 + ym2612_extra_size);
 
 // The frame loop and the sound stepping read pal as a flag; a changed standard also needs
 // the sound timing that goes with it.
@@ -373,11 +307,12 @@ int state_blocks(uint32_t mode, uint32_t version) {
         if (loading) ym2612_post_load();
         // Older files end before this block: its absence is no failure.
         uint8_t ext[sound_ext_size];
-        sound_ext_encode(ext);
+        std::memcpy(ext, ext_marker, 4);
+        ym2612_save_extra(ext + 4);
         state_optional_block = true;
         const bool read = transfer(ext, sound_ext_size, "sound_ext") == 0;
         state_optional_block = false;
-        if (loading && read && has_marker(ext)) sound_ext_decode(ext);
+        if (loading && read && has_marker(ext)) ym2612_load_extra(ext + 4);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/bus.h"
 #include "core/machine.h"
 #include "core/savestate.h"
+#include "core/state_stream.h"
 #include "sound/sound.h"
 #include "video/video.h"
 
@@ -119,32 +120,6 @@ int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
     return checked.failed ? 1 : 0;
 }
 
-struct MemoryStream {
-    uint8_t* data;  // null: only count
-    size_t size;
-    size_t pos;
-};
-
-size_t memory_write(void* buffer, size_t size, size_t count, void* file) {
-    auto* m = static_cast<MemoryStream*>(file);
-    size_t bytes = size * count;
-    if (m->data) {
-        if (bytes > m->size - m->pos) return 0;
-        std::memcpy(m->data + m->pos, buffer, bytes);
-    }
-    m->pos += bytes;
-    return count;
-}
-
-size_t memory_read(void* buffer, size_t size, size_t count, void* file) {
-    auto* m = static_cast<MemoryStream*>(file);
-    size_t bytes = size * count;
-    if (bytes > m->size - m->pos) return 0;
-    std::memcpy(buffer, m->data + m->pos, bytes);
-    m->pos += bytes;
-    return count;
-}
-
 size_t file_write(void* buffer, size_t size, size_t count, void* file) {
     return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
 }
@@ -155,18 +130,18 @@ int core_state_save(void* stream, CoreStreamFn write) { return run_state(stream,
 int core_state_load(void* stream, CoreStreamFn read) { return run_state(stream, read, STATE_LOAD | STATE_PROCESS); }
 
 size_t core_state_size() {
-    MemoryStream counter{nullptr, 0, 0};
+    StateMemoryStream counter{nullptr, 0, 0};
     // Saving only reads the machine, apart from the scanline the walk zeroes for the file.
     int16_t scanline = machine.misc.scanline;
-    run_state(&counter, memory_write, STATE_SAVE | STATE_PROCESS);
+    run_state(&counter, state_memory_write, STATE_SAVE | STATE_PROCESS);
     machine.misc.scanline = scanline;
     return counter.pos;
 }
 
 int core_state_save_memory(uint8_t* buffer, size_t size) {
     if (!buffer || size < core_state_size()) return 1;
-    MemoryStream m{buffer, size, 0};
-    return core_state_save(&m, memory_write);
+    StateMemoryStream m{buffer, size, 0};
+    return core_state_save(&m, state_memory_write);
 }
 
 int core_state_check(const uint8_t* data, size_t size, const char** why) {
@@ -190,8 +165,8 @@ int core_state_load_memory(const uint8_t* buffer, size_t size) {
     // Refused before anything is touched: a blob of another size or option set would load
     // only in part.
     if (core_state_check(buffer, size, nullptr)) return 1;
-    MemoryStream m{const_cast<uint8_t*>(buffer), size, 0};
-    return core_state_load(&m, memory_read);
+    StateMemoryStream m{const_cast<uint8_t*>(buffer), size, 0};
+    return core_state_load(&m, state_memory_read);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/z80_side.h"
 
 #include "core/bus.h"
-#include "core/machine.h"
+#include "core/state.h"
 #include "sound/sound.h"
 
 uint8_t z80_read8(uint16_t address) {

@@ -33,3 +33,31 @@ struct Cpu68kContext {
 };
 
 void cpu68k_execute(Cpu68kContext* ctx);
+
+// What a context runs against; instruction fetches take the data read paths. rebase_pc is only
+// for the machine's own reset from the vectors and may stay null.
+struct Cpu68kMemory {
+    uint16_t* ram;
+    uint8_t* const* rom;
+    const uint32_t* rom_size;
+    uint32_t (*read8)(uint32_t address);
+    uint32_t (*read16)(uint32_t address);
+    uint32_t (*read32)(uint32_t address);
+    void (*write8)(uint32_t address, uint32_t value);
+    void (*write16)(uint32_t address, uint32_t value);
+    void (*write32)(uint32_t address, uint32_t value);
+    const uint16_t* (*rebase_pc)(const uint16_t* pc) = nullptr;
+};
+
+inline void cpu68k_install_memory(Cpu68kContext& c, const Cpu68kMemory& m) {
+    c.ram_base = m.ram;
+    c.rom_base_ref = m.rom;
+    c.rom_size_ref = m.rom_size;
+    c.read8 = c.fetch8 = m.read8;
+    c.read16 = c.fetch16 = m.read16;
+    c.read32 = c.fetch32 = m.read32;
+    c.write8 = m.write8;
+    c.write16 = m.write16;
+    c.write32 = m.write32;
+    c.rebase_pc = m.rebase_pc;
+}

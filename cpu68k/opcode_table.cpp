@@ -187,9 +187,6 @@ struct Binder {
     }
 };
 
-// NBCD in every addressing mode, 0x4800-0x4839, is a no-op.
-bool nbcd(uint32_t op) { return op <= 0x4839; }
-
 bool short_displacement(uint32_t op) { return (op & 0xFF) != 0 && (op & 0xFF) != 0xFF; }
 bool short_bcc(uint32_t op) { return short_displacement(op) && (op >> 8 & 15) != 1; }
 bool not_bsr(uint32_t op) { return (op >> 8 & 15) != 1; }
@@ -243,7 +240,7 @@ void generate(Binder& b) {
     b.bind_ea<MoveToSr<false>, EA_ALL, 2>("0100 0100 11 mmm xxx");
     b.bind_sized<Not, EA_ALT, EA_DATA_ALT>("0100 0110 ss mmm xxx");
     b.bind_ea<MoveToSr<true>, EA_ALL, 2>("0100 0110 11 mmm xxx");
-    b.bind("0100 1000 00 mmm xxx", op_nop, nbcd);
+    b.bind_ea<Nbcd, EA_DATA_ALT, 1>("0100 1000 00 mmm xxx");
     b.bind("0100 1000 0100 0rrr", op_swap);
     b.bind_ea<Pea, EA_CTRL, 4>("0100 1000 01 mmm xxx");
     b.bind("0100 1000 1000 0rrr", op_ext<2>);
@@ -294,14 +291,15 @@ void generate(Binder& b) {
     b.bind("1000 rrr1 0000 0rrr", op_bcd_reg<false>);
     b.bind("1000 rrr1 0000 1rrr", op_bcd_mem<false>);
 
-    // Line 9: SUB, SUBA, SUBX (the memory form is a no-op).
+    // Line 9: SUB, SUBA, SUBX.
     b.bind_sized<AluToReg<Alu::Sub>, EA_ALL>("1001 rrr0 ss mmm xxx");
     b.bind_sized<AluToMem<Alu::Sub>, EA_MEM_ALT>("1001 rrr1 ss mmm xxx");
     b.bind_ea<AluAddr<Alu::Sub>, EA_ALL, 2>("1001 rrr0 11 mmm xxx");
     b.bind_ea<AluAddr<Alu::Sub>, EA_ALL, 4>("1001 rrr1 11 mmm xxx");
-    b.bind_sizes("1001 rrr1 ss00 0rrr", op_addx<Alu::Sub, 1>, op_addx<Alu::Sub, 2>,
-                 op_addx<Alu::Sub, 4>);
-    b.bind_sizes("1001 rrr1 ss00 1rrr", op_nop, op_nop, op_nop);
+    b.bind_sizes("1001 rrr1 ss00 0rrr", op_addx_reg<Alu::Sub, 1>, op_addx_reg<Alu::Sub, 2>,
+                 op_addx_reg<Alu::Sub, 4>);
+    b.bind_sizes("1001 rrr1 ss00 1rrr", op_addx_mem<Alu::Sub, 1>, op_addx_mem<Alu::Sub, 2>,
+                 op_addx_mem<Alu::Sub, 4>);
 
     // Line B: CMP, CMPA, EOR, CMPM.
     b.bind_sized<AluToReg<Alu::Cmp>, EA_ALL>("1011 rrr0 ss mmm xxx");
@@ -321,14 +319,15 @@ void generate(Binder& b) {
     b.bind("1100 rrr1 0100 1rrr", op_exg<8, 8>);
     b.bind("1100 rrr1 1000 1rrr", op_exg<0, 8>);
 
-    // Line D: ADD, ADDA, ADDX (the memory form is a no-op).
+    // Line D: ADD, ADDA, ADDX.
     b.bind_sized<AluToReg<Alu::Add>, EA_ALL>("1101 rrr0 ss mmm xxx");
     b.bind_sized<AluToMem<Alu::Add>, EA_MEM_ALT>("1101 rrr1 ss mmm xxx");
     b.bind_ea<AluAddr<Alu::Add>, EA_ALL, 2>("1101 rrr0 11 mmm xxx");
     b.bind_ea<AluAddr<Alu::Add>, EA_ALL, 4>("1101 rrr1 11 mmm xxx");
-    b.bind_sizes("1101 rrr1 ss00 0rrr", op_addx<Alu::Add, 1>, op_addx<Alu::Add, 2>,
-                 op_addx<Alu::Add, 4>);
-    b.bind_sizes("1101 rrr1 ss00 1rrr", op_nop, op_nop, op_nop);
+    b.bind_sizes("1101 rrr1 ss00 0rrr", op_addx_reg<Alu::Add, 1>, op_addx_reg<Alu::Add, 2>,
+                 op_addx_reg<Alu::Add, 4>);
+    b.bind_sizes("1101 rrr1 ss00 1rrr", op_addx_mem<Alu::Add, 1>, op_addx_mem<Alu::Add, 2>,
+                 op_addx_mem<Alu::Add, 4>);
 
     // Line E: shifts and rotates; d is the direction (1 = left), i the count kind.
     b.bind_shift<Shift::As>("1110 cccd ssi0 0rrr", "1110 000d 11 mmm xxx");

@@ -13,7 +13,7 @@ extern Routine opcode_table[65536];
 // pattern (0 = unassigned, filled with the no-op routine; 2 or more = overlapping patterns).
 void opcode_table_generate(Routine* table, uint8_t* bind_count);
 
-// The routine that unassigned opcodes, ILLEGAL, TRAPV, NBCD and the memory ADDX/SUBX run.
+// The routine that unassigned opcodes, ILLEGAL and TRAPV run.
 Routine opcode_nop();
 
 }  // namespace cpu68k

@@ -104,15 +104,20 @@ struct AluQuick {
 // Z is cleared by a nonzero result and otherwise kept, so multi-precision chains test all parts.
 inline void z_sticky(Cpu& s, uint32_t old_flags) { s.flags &= old_flags | ~FLAG_Z; }
 
+// ADDX, SUBX: d + v + X or d - v - X.
 template <Alu O, int B>
-int op_addx(Cpu& s, uint32_t op) {
+inline uint32_t addx(Cpu& s, uint32_t d, uint32_t v) {
     uint32_t old = s.flags;
-    uint32_t& dx = s.reg[op >> 9 & 7];
-    uint32_t dy = s.reg[op & 7];
-    uint32_t r = O == Alu::Add ? add_flags<B>(s, dx, dy, x_bit(s)) : sub_flags<B>(s, dx, dy, x_bit(s));
+    uint32_t r = O == Alu::Add ? add_flags<B>(s, d, v, x_bit(s)) : sub_flags<B>(s, d, v, x_bit(s));
     z_sticky(s, old);
     x_from_c(s);
-    reg_store<B>(dx, r);
+    return r;
+}
+
+template <Alu O, int B>
+int op_addx_reg(Cpu& s, uint32_t op) {
+    uint32_t& dx = s.reg[op >> 9 & 7];
+    reg_store<B>(dx, addx<O, B>(s, dx, s.reg[op & 7]));
     return addx_reg_time;
 }
 
@@ -149,12 +154,20 @@ struct Tst {
     }
 };
 
-// TAS never writes: the console's bus cannot complete its read-modify-write cycle.
+// TAS sets bit 7 of a register; to memory it never writes, as the console's bus cannot
+// complete the read-modify-write cycle.
 struct Tas {
     template <int, Ea M>
     static int run(Cpu& s, uint32_t op) {
-        logic_flags<1>(s, ea_read<1, M>(s, op));
-        return ea_is_reg(M) ? tas_reg_time : tas_mem_base + ea_time<1, M>;
+        if constexpr (ea_is_reg(M)) {
+            uint32_t& dn = s.reg[op & 7];
+            logic_flags<1>(s, dn);
+            dn |= 0x80;
+            return tas_reg_time;
+        } else {
+            logic_flags<1>(s, ea_read<1, M>(s, op));
+            return tas_mem_base + ea_time<1, M>;
+        }
     }
 };
 
@@ -164,9 +177,19 @@ inline uint32_t postinc_address(Cpu& s, uint32_t r) {
     if (B == 1 && (r & 7) == 7) return ea_address<1, PI7>(s, r);
     return ea_address<B, PI>(s, r);
 }
-inline uint32_t byte_predec_address(Cpu& s, uint32_t r) {
-    if ((r & 7) == 7) return ea_address<1, PD7>(s, r);
-    return ea_address<1, PD>(s, r);
+template <int B>
+inline uint32_t predec_address(Cpu& s, uint32_t r) {
+    if (B == 1 && (r & 7) == 7) return ea_address<1, PD7>(s, r);
+    return ea_address<B, PD>(s, r);
+}
+// The -(Ay),-(Ax) form of ADDX, SUBX, ABCD and SBCD: the source is read first, then the
+// destination, which takes the result.
+template <int B, class F>
+inline void predec_pair(Cpu& s, uint32_t op, F f) {
+    uint32_t v = mem_read<B>(s, predec_address<B>(s, op));
+    uint32_t address = predec_address<B>(s, op >> 9);
+    uint32_t d = mem_read<B>(s, address);
+    mem_write<B>(s, address, f(d, v));
 }
 template <int B>
 int op_cmpm(Cpu& s, uint32_t op) {
@@ -283,11 +306,25 @@ int op_bcd_reg(Cpu& s, uint32_t op) {
 
 template <bool Add>
 int op_bcd_mem(Cpu& s, uint32_t op) {
-    uint32_t src = mem_read<1>(s, byte_predec_address(s, op));
-    uint32_t dst_address = byte_predec_address(s, op >> 9);
-    uint32_t d = mem_read<1>(s, dst_address);
-    mem_write<1>(s, dst_address, bcd<Add>(s, d, src));
+    predec_pair<1>(s, op, [&s](uint32_t d, uint32_t v) { return bcd<Add>(s, d, v); });
     return bcd_mem_time;
 }
+
+template <Alu O, int B>
+int op_addx_mem(Cpu& s, uint32_t op) {
+    predec_pair<B>(s, op, [&s](uint32_t d, uint32_t v) { return addx<O, B>(s, d, v); });
+    return B == 4 ? addx_mem_time_l : addx_mem_time_bw;
+}
+
+// NBCD: 0 - operand - X, decimal.
+struct Nbcd {
+    template <int, Ea M>
+    static int run(Cpu& s, uint32_t op) {
+        Operand<1, M> o;
+        uint32_t v = o.read(s, op);
+        o.write(s, op, bcd<false>(s, 0, v));
+        return ea_is_reg(M) ? nbcd_reg_time : nbcd_mem_base + ea_time<1, M>;
+    }
+};
 
 }  // namespace cpu68k

@@ -149,15 +149,14 @@ struct MoveToSr {
     }
 };
 
+// MOVE from SR is not privileged on the 68000 (only on its successors).
 struct MoveFromSr {
     template <int, Ea M>
     static int run(Cpu& s, uint32_t op) {
-        constexpr int charge = move_from_sr_base + ea_time<2, M>;
-        if (privilege_violation(s)) return charge;
         Operand<2, M> o;
         o.locate(s, op);
         o.write(s, op, sr_compose(s));
-        return charge;
+        return move_from_sr_base + ea_time<2, M>;
     }
 };
 

@@ -102,11 +102,13 @@ constexpr int addq_time() {
     else return (B == 4 ? 12 : 8) + ea_time<B, M>;
 }
 constexpr int addx_reg_time = 8;
+constexpr int addx_mem_time_bw = 18, addx_mem_time_l = 30;
 constexpr int cmpm_time_bw = 12, cmpm_time_l = 20;
 constexpr int tst_base = 4;
 constexpr int mul_time = 70;   // plus ea, none for #imm
 constexpr int div_time = 133;  // plus ea
 constexpr int bcd_reg_time = 6, bcd_mem_time = 18;
+constexpr int nbcd_reg_time = 6, nbcd_mem_base = 8;
 constexpr int chk_base = 10, chk_taken = 34;
 constexpr int tas_reg_time = 4, tas_mem_base = 10;
 constexpr int scc_reg_false = 4, scc_reg_true = 6, scc_mem_base = 8;

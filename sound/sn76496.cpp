@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound.h"
+#include "sound/sn76496.h"
 
 Sn76496State sn76496;
 
@@ -60,10 +60,9 @@ void sn76496_init(uint32_t clock, int32_t rate) {
         s.output[i] = 0;
         s.period[i] = s.count[i] = saturate(s.step_per_sample);
     }
-    s.noise_shift = sn_noise_seed;
-    // As at power-on: a previous cartridge's noise setting must not carry into the next one.
-    s.noise_taps = 0;
-    s.output[3] = 1;
+    // The noise register resets to 0, periodic noise at the highest rate: the generator starts
+    // in that mode, so that turning up the noise volume alone makes it sound.
+    noise_update();
     double v = 6143.0;
     for (int i = 0; i < 15; ++i) {
         s.volume_table[i] = v > 6143.0 ? 6143 : int32_t(v);
@@ -203,12 +202,10 @@ void sn76496_post_load() {
         s.volume_level[i] = s.volume_table[s.psg_regs[2 * i + 1]];
         s.output[i] = s.output[i] ? 1 : 0;
     }
-    if (s.noise_taps != sn_taps_white && s.noise_taps != sn_taps_periodic && s.noise_taps != 0)
+    if (s.noise_taps != sn_taps_white && s.noise_taps != sn_taps_periodic)
         s.noise_taps = (s.psg_regs[6] & 4) ? sn_taps_white : sn_taps_periodic;
     s.noise_shift &= 0x1FFFF;
-    // With taps the register can never run empty; without (noise never set up) it shifts down
-    // to 0 and stays there, which is a state like any other.
-    if (s.noise_shift == 0 && s.noise_taps != 0) s.noise_shift = sn_noise_seed;
+    if (s.noise_shift == 0) s.noise_shift = sn_noise_seed;
 
     // Periods and counts are kept in units of the running sample rate: a state saved at
     // another rate is rescaled, so that its tones keep their pitch.

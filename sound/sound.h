@@ -1,4 +1,6 @@
-// Sound output of a frame: the chips and the per-line stepping.
+// Sound as the rest of the machine sees it: the chips' ports, the per-line and end-of-frame
+// steps, the save-state blocks and the output globals. The chips' own records are in
+// sound/ym2612.h and sound/sn76496.h, for sound/ and its tests only.
 #pragma once
 
 #include <cstddef>
@@ -18,126 +20,16 @@ void ym2612_write(int port, uint8_t value);
 uint8_t ym2612_read_status();
 void ym2612_post_load();
 void sn76496_write(uint8_t value);
+// Brings a raw-loaded block into the ranges the chip itself produces.
+void sn76496_post_load();
 
 // The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
 uint8_t* ym2612_state_block();
 uint8_t* sn76496_state_block();
-
-// YM2612 FM synthesiser.
-
-struct Ym2612Operator {
-    const int32_t* dt;  // one row of chip.detune_table, indexed by key code
-    uint32_t ar, d1r, d2r, rr;
-    uint8_t ks_shift;
-    uint8_t ks_rate;
-    uint32_t mul;
-    uint32_t phase;      // 16.16 index into the sine table
-    int32_t phase_step;  // -1: the channel needs ym2612_refresh
-    uint8_t state;       // Ym2612EnvState
-    uint32_t tl;
-    int32_t env_level;   // attenuation, 0 loudest, 1023 silent
-    uint32_t sl;
-    uint32_t level_out;
-    uint8_t ar_shift, ar_row, d1r_shift, d1r_row, d2r_shift, d2r_row, rr_shift, rr_row;
-    uint32_t key;
-    uint32_t am_mask;
-};
-
-enum Ym2612EnvState : uint8_t { ENV_OFF = 0, ENV_RELEASE = 1, ENV_SUSTAIN = 2, ENV_DECAY = 3, ENV_ATTACK = 4 };
-
-struct Ym2612Channel {
-    Ym2612Operator op[4];  // operators 1, 3, 2, 4
-    uint8_t algo;
-    uint8_t fb;
-    int32_t op1_history[2];
-    int32_t* op1_dest;  // null for algorithm 5
-    int32_t* op3_dest;
-    int32_t* op2_dest;
-    int32_t* op4_dest;
-    int32_t* delay_dest;
-    int32_t delay_value;
-    int32_t pms;
-    uint8_t ams;
-    uint32_t fc;
-    uint8_t kcode;
-    uint32_t block_fnum;
-};
-
-struct Ym2612Chip {
-    uint32_t clock;
-    uint32_t rate;
-    double freq_ratio;
-    uint8_t address;
-    uint8_t timer_flags;
-    uint8_t mode;
-    uint32_t ta, tac, ta_count;
-    uint32_t tb, tbc, tb_count;
-    uint8_t fnum_latch;
-    int32_t detune_table[8][32];
-    uint32_t env_clock_step;
-    uint32_t env_clock_period;
-    uint32_t fnum_table[4096];
-};
-
-struct Ym2612Ch3Special {
-    uint32_t fc[3];
-    uint8_t fnum_latch;
-    uint8_t kcode[3];
-    uint32_t block_fnum[3];
-};
-
-struct Ym2612State {
-    uint8_t regs[512];  // part 0 at 0x000-0x0FF, part 1 at 0x100-0x1FF
-    uint32_t addr_a1;
-    Ym2612Channel ch[6];
-    uint32_t dac_enable;
-    int32_t dac_out;
-    Ym2612Chip chip;
-    Ym2612Ch3Special ch3_special;
-    uint32_t pan;  // bit 2c right, bit 2c + 1 left, for channel c
-    uint32_t env_counter;
-    uint32_t env_clock;
-    uint32_t lfo_phase;
-    uint32_t lfo_step;
-    uint32_t lfo_rates[8];
-};
-static_assert(offsetof(Ym2612State, addr_a1) == 512);
-constexpr size_t ym2612_block_size = 516;
-
-extern Ym2612State ym2612;
-
-void ym2612_init(uint32_t clock, int32_t rate);
-void ym2612_reset();
-void ym2612_set_rate();
-void ym2612_timer_line();
-// Adds n samples of FM output (n frames of left, right when stereo) into buffer, saturating.
-void ym2612_update(int16_t* buffer, int32_t n, bool stereo);
-
-// SN76496 tone generator.
-
-struct Sn76496State {
-    int32_t sample_rate;
-    int32_t volume_table[16];
-    // The saved block starts here.
-    int32_t psg_regs[8];
-    uint32_t step_per_sample;
-    int32_t latched_reg;
-    int32_t volume_level[4];
-    uint32_t noise_shift;
-    int32_t noise_taps;
-    int32_t period[4];
-    int32_t count[4];
-    int32_t output[4];
-};
-static_assert(sizeof(Sn76496State) - offsetof(Sn76496State, psg_regs) == 112);
-constexpr size_t sn76496_block_size = 112;
-
-extern Sn76496State sn76496;
-
-void sn76496_init(uint32_t clock, int32_t rate);
-void sn76496_update(int16_t* buffer, int32_t n, bool stereo);
-// Brings a raw-loaded block into the ranges the chip itself produces.
-void sn76496_post_load();
-
-constexpr uint32_t ym2612_clock_ntsc = 7670442, ym2612_clock_pal = 7600489;
-constexpr uint32_t sn76496_clock_ntsc = 3579540, sn76496_clock_pal = 3546894;
+// What the FM chip made of its registers since they were written (phases, envelopes, feedback,
+// timer counts, the LFO, the envelope clock and the latches), which the registers alone cannot
+// give back: written into and taken from ym2612_extra_size bytes, the latter after
+// ym2612_post_load.
+constexpr size_t ym2612_extra_size = 348;
+void ym2612_save_extra(uint8_t* out);
+void ym2612_load_extra(const uint8_t* in);

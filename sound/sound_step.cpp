@@ -1,6 +1,8 @@
 // Per-frame sound output: the DAC sampled per scanline, the chips added at the end of the frame.
-#include "core/machine.h"
+#include "core/state.h"
+#include "sound/sn76496.h"
 #include "sound/sound.h"
+#include "sound/ym2612.h"
 
 int32_t sound_rate = 44100;
 int16_t* sound_buffer;

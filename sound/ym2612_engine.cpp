@@ -288,17 +288,64 @@ inline void env_advance(Ym2612Channel& ch, const Ym2612Block& block, int n, EnvR
     r.next = r.active ? clock_sample(block, i + 1, n, clocks_to_step(ch, r.counter, r.active), r.counter) : n;
 }
 
-// The phase steps of the four operators with the LFO's F-number offset v applied.
-inline void pm_steps(const Ym2612Channel& ch, int32_t v, uint32_t* st) {
-    if (!v) {
-        for (int k = 0; k < 4; ++k) st[k] = uint32_t(ch.op[k].phase_step);
-        return;
+// The LFO's F-number offset v applied to a block and F-number: the doubled F-number wraps in
+// its 12 bits and the block stays, so a block-7 note near F-number 2047 never falls to block 0.
+struct PmFreq { uint32_t fc, kc; };
+inline PmFreq pm_freq(uint32_t block_fnum, int32_t v) {
+    const uint32_t blk = (block_fnum >> 11) & 7;
+    const uint32_t fn = uint32_t(int32_t(2 * (block_fnum & 0x7FF)) + v) & 0xFFF;
+    return {ym2612.chip.fnum_table[fn] >> (7 - blk), 4 * blk | keycode_table[fn >> 8]};
+}
+inline uint32_t pm_step(const Ym2612Operator& op, PmFreq f) {
+    return ((f.fc + uint32_t(op.dt[f.kc])) * op.mul) >> 1;
+}
+
+// What the phase modulation of a channel works from. The offsets depend on the F-number, so
+// channel 3 in its per-operator frequency mode has a row for each operator: operators 1, 3 and
+// 2 take registers 0xA9, 0xA8 and 0xAA (and their blocks), operator 4 the channel's.
+struct Pm {
+    const int32_t* row[4];  // null when the channel has no PM; row[1-3] used only per operator
+    uint32_t block_fnum[4];
+    int32_t last[4];
+    bool per_op;
+};
+inline const int32_t* pm_row(uint32_t block_fnum, int32_t pms) {
+    return &pm_table[256 * ((block_fnum >> 4) & 0x7F) + uint32_t(pms)];
+}
+inline Pm pm_start(const Ym2612Channel& ch) {
+    Pm pm{};
+    if (!ch.pms) return pm;
+    pm.per_op = &ch == &ym2612.ch[2] && (ym2612.chip.mode & 0xC0);
+    constexpr int special_slot[3] = {1, 0, 2};
+    for (int k = 0; k < 4; ++k) {
+        pm.block_fnum[k] = pm.per_op && k < 3 ? ym2612.ch3_special.block_fnum[special_slot[k]] : ch.block_fnum;
+        pm.row[k] = pm_row(pm.block_fnum[k], ch.pms);
     }
-    const int32_t bf = int32_t(2 * ch.block_fnum) + v;
-    const uint32_t blk = uint32_t(bf >> 12) & 7, fn = uint32_t(bf) & 0xFFF;
-    const uint32_t kc = 4 * blk | keycode_table[fn >> 8];
-    const uint32_t fc = ym2612.chip.fnum_table[fn] >> (7 - blk);
-    for (int k = 0; k < 4; ++k) st[k] = ((fc + uint32_t(ch.op[k].dt[kc])) * ch.op[k].mul) >> 1;
+    return pm;
+}
+// The operators' phase steps for LFO step `lfo`; true when one changed.
+inline bool pm_apply(const Ym2612Channel& ch, Pm& pm, uint32_t lfo, uint32_t* st) {
+    if (!pm.per_op) [[likely]] {
+        const int32_t v = pm.row[0][lfo];
+        if (v == pm.last[0]) return false;
+        pm.last[0] = v;
+        if (!v) {
+            for (int k = 0; k < 4; ++k) st[k] = uint32_t(ch.op[k].phase_step);
+        } else {
+            const PmFreq f = pm_freq(ch.block_fnum, v);
+            for (int k = 0; k < 4; ++k) st[k] = pm_step(ch.op[k], f);
+        }
+        return true;
+    }
+    bool changed = false;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t v = pm.row[k][lfo];
+        if (v == pm.last[k]) continue;
+        pm.last[k] = v;
+        st[k] = v ? pm_step(ch.op[k], pm_freq(pm.block_fnum[k], v)) : uint32_t(ch.op[k].phase_step);
+        changed = true;
+    }
+    return changed;
 }
 
 // True when the channel's output is 0 through the block: every operator is past the level
@@ -318,8 +365,8 @@ inline bool channel_silent(const Ym2612Channel& ch) {
 static void pass_silent(Ym2612Channel& ch, const Ym2612Block& block, int n) {
     EnvRun env = env_start(ch, block, n);
     while (env.next < n) env_advance(ch, block, n, env);
-    const int32_t* pm_row = ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
-    if (!block.lfo || !pm_row) {
+    Pm pm = pm_start(ch);
+    if (!block.lfo || !pm.row[0]) {
         for (Ym2612Operator& op : ch.op) op.phase += uint32_t(n) * uint32_t(op.phase_step);
         return;
     }
@@ -328,13 +375,8 @@ static void pass_silent(Ym2612Channel& ch, const Ym2612Block& block, int n) {
         st[k] = uint32_t(ch.op[k].phase_step);
         ph[k] = ch.op[k].phase;
     }
-    int32_t last_pm = 0;
     for (int i = 0; i < n; ++i) {
-        const int32_t v = pm_row[block.pm[i]];
-        if (v != last_pm) {
-            last_pm = v;
-            pm_steps(ch, v, st);
-        }
+        pm_apply(ch, pm, block.pm[i], st);
         for (int k = 0; k < 4; ++k) ph[k] += st[k];
     }
     for (int k = 0; k < 4; ++k) ch.op[k].phase = ph[k];
@@ -358,11 +400,9 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     const uint32_t fb_shift = Feedback ? 16u - ch.fb : 0u;
     const uint32_t ams = ch.ams;
     const uint32_t m1 = o1.am_mask, m3 = o3.am_mask, m2 = o2.am_mask, m4 = o4.am_mask;
-    // The channel's row of LFO offsets is fixed within an update; the phase steps change only
-    // when the offset read from it does.
-    const int32_t* pm_row =
-        Lfo && ch.pms ? &pm_table[256 * ((ch.block_fnum >> 4) & 0x7F) + uint32_t(ch.pms)] : nullptr;
-    int32_t last_pm = 0;
+    // The rows of LFO offsets are fixed within an update; the phase steps change only when an
+    // offset read from them does.
+    Pm pm = Lfo ? pm_start(ch) : Pm{};
     uint32_t st[4] = {uint32_t(o1.phase_step), uint32_t(o3.phase_step), uint32_t(o2.phase_step),
                       uint32_t(o4.phase_step)};
     uint32_t st1 = st[0], st3 = st[1], st2 = st[2], st4 = st[3];
@@ -396,14 +436,7 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
         out[i] = a.out;
 
         if constexpr (Lfo) {
-            if (pm_row) {
-                const int32_t v = pm_row[block.pm[i]];
-                if (v != last_pm) {
-                    last_pm = v;
-                    pm_steps(ch, v, st);
-                    st1 = st[0], st3 = st[1], st2 = st[2], st4 = st[3];
-                }
-            }
+            if (pm.row[0] && pm_apply(ch, pm, block.pm[i], st)) st1 = st[0], st3 = st[1], st2 = st[2], st4 = st[3];
         }
         ph1 += st1;
         ph3 += st3;

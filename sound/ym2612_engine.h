@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sound/sound.h"
+#include "sound/ym2612.h"
 
 constexpr int ym2612_level_size = 13 * 2 * 256;
 constexpr uint32_t ym2612_silent_attenuation = 832;

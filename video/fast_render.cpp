@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/pixel_pairs.h"
 #include "video/vdp_tables.h"
 #include "video/video.h"

@@ -2,7 +2,7 @@
 // limit and a frame-wide approximation of the X = 0 masking sprites.
 #include <algorithm>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/fast_render.h"
 #include "video/vdp_tables.h"
 #include "video/video.h"

@@ -1,5 +1,5 @@
 // Scrolling planes A and B, the window, and the high-priority tiles queued by the plane passes.
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/line_render.h"
 #include "video/vdp_tables.h"
 

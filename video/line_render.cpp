@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/line_render.h"
 #include "video/video.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/pixel_pairs.h"
 
 // x = -32 .. 327; entry i holds x = i - 32. Drawing stays within x = -8 .. 327.

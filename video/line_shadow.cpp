@@ -2,7 +2,7 @@
 // is darkened or brightened from those states.
 #include <cstring>
 
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/line_render.h"
 
 uint8_t shadow_state[shadow_state_size];

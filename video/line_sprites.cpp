@@ -1,6 +1,6 @@
 // Sprites of one line: the link-chain scan with its per-line limit and masking sprites, the
 // low-priority sprites drawn at once and the high-priority ones queued for the last layer.
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/line_render.h"
 #include "video/vdp_tables.h"
 

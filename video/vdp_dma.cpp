@@ -3,7 +3,7 @@
 // transfer holds the 68000 for as long as the console's VDP takes to move the words, and a
 // fill or copy keeps the VDP busy while the 68000 runs on, so that a transfer started before it
 // ends waits for it.
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
 

@@ -1,6 +1,6 @@
 // The VDP as the 68000 sees it: data port, control port (registers and two-word commands),
 // status word and H/V counter.
-#include "core/machine.h"
+#include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
 

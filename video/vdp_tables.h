@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/machine.h"
+#include "core/state.h"
 
 // Register 16's plane size codes as log2 of the cell count: 32, 64, 64, 128.
 constexpr int plane_size_log2[4] = {5, 6, 6, 7};

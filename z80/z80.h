@@ -41,6 +41,7 @@ struct Z80Context {
     void (*irq_ack)();
 
     uint16_t wz;  // internal MEMPTR, visible only through flag bits 3 and 5
+    uint8_t q;    // the flags the last instruction wrote, or 0 if it wrote none (SCF, CCF read it)
 
     // Core-internal run state; zero is a valid start.
     uint16_t pc_page, sp_page;  // the page (address AND 0xE000) that pc_base / sp_base serve

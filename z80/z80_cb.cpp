@@ -62,6 +62,7 @@ template <int OP> void cb(Z& c) {
         if constexpr (x == 1) bit<y>(c, r, r);
         else r = modify<x, y>(c, r);
     }
+    c.q = x < 2 ? c.f : 0;
 }
 
 // Besides the memory operand, every form but BIT also copies the result into the register of
@@ -76,6 +77,7 @@ template <int OP> void indexed_cb(Z& c, uint16_t address) {
         mem_write(c, address, r);
         if constexpr (z != 6) reg8<0, z>(c) = r;
     }
+    c.q = x < 2 ? c.f : 0;
 }
 
 template <std::size_t... I> constexpr std::array<Handler, 256> make_cb_table(std::index_sequence<I...>) {

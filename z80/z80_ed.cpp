@@ -42,11 +42,27 @@ inline void sbc16(Z& c, uint16_t v) {
     c.hl = uint16_t(r);
 }
 
-// A repeat that goes round again re-executes from the ED prefix.
+// A repeat that goes round again re-executes from the ED prefix. Its extra cycles rewind PC
+// through the flag logic, which leaves bits 13 and 11 of the new PC in flag bits 5 and 3.
 inline void repeat(Z& c) {
     c.pc = uint16_t(c.pc - 2);
     c.wz = uint16_t(c.pc + 1);
     c.cycles -= repeat_extra;
+    c.f = uint8_t((c.f & ~(YF | XF)) | ((c.pc >> 8) & (YF | XF)));
+}
+
+// The repeat of INIR, INDR, OTIR and OTDR also passes B through the flag logic once more:
+// with a carry from the byte plus the port/L sum, B stepped towards the byte's sign sets H
+// and flips P with its low three bits' parity; without one, B's own low bits flip P.
+inline void repeat_io_flags(Z& c, uint8_t v, bool carry, uint8_t b) {
+    uint8_t bits = b, h = c.f & HF;
+    if (carry) {
+        bool negative = v & 0x80;
+        bits = uint8_t(negative ? b - 1 : b + 1);
+        h = (b & 0x0F) == (negative ? 0x00 : 0x0F) ? HF : 0;
+    }
+    uint8_t odd = uint8_t((flag.szp[bits & 7] & PF) ^ PF);
+    c.f = uint8_t((c.f & ~(HF | PF)) | h | ((c.f & PF) ^ odd));
 }
 
 // Kind 0 LDI LDD LDIR LDDR, 1 CPI CPD CPIR CPDR, 2 INI IND INIR INDR, 3 OUTI OUTD OTIR OTDR.
@@ -95,8 +111,18 @@ template <int Y, int Kind> void block(Z& c) {
         uint8_t b = hi(c.bc);
         c.f = uint8_t(flag.sz[b] | ((v & 0x80) ? NF : 0) | (sum > 0xFF ? (HF | CF) : 0) |
                       (flag.szp[uint8_t((sum & 7) ^ b)] & PF));
-        if (repeats && b) repeat(c);
+        if (repeats && b) {
+            repeat(c);
+            repeat_io_flags(c, v, sum > 0xFF, b);
+        }
     }
+}
+
+// IN r,(C), ADC/SBC HL, NEG, LD A,I/R, RRD/RLD and the block instructions set the flags.
+constexpr bool ed_writes_flags(int op) {
+    int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    if (x == 1) return z == 0 || z == 2 || z == 4 || (z == 7 && y >= 2 && y <= 5);
+    return is_block(op);
 }
 
 template <int OP> void ed(Z& c) {
@@ -156,6 +182,7 @@ template <int OP> void ed(Z& c) {
     } else if constexpr (is_block(OP)) {
         block<y, z>(c);
     }
+    c.q = ed_writes_flags(OP) ? c.f : 0;
 }
 
 template <std::size_t... I> constexpr std::array<Handler, 256> make_ed_table(std::index_sequence<I...>) {

@@ -91,6 +91,10 @@ inline void daa(Z& c) {
     c.f = uint8_t(flag.szp[c.a] | (c.f & NF) | carry | half);
 }
 
+// Bits 3 and 5 of SCF and CCF: from A when the previous instruction wrote the flags (q = F),
+// else from A OR F.
+inline uint8_t scf_xy(const Z& c) { return uint8_t(((c.q ^ c.f) | c.a) & (YF | XF)); }
+
 inline void jump_relative(Z& c, int8_t d, int extra) {
     c.pc = uint16_t(c.pc + d);
     c.wz = c.pc;
@@ -121,6 +125,16 @@ inline void jr_spin(Z& c, int32_t round) {
 }
 
 template <int X> void op_prefix(Z& c);
+
+// Whether an unprefixed opcode sets the flags through the flag logic (POP AF and EX AF,AF'
+// load F as a register and do not). The prefixes leave it to the instruction they lead to.
+constexpr bool writes_flags(int op) {
+    int x = op >> 6, z = op & 7;
+    if (x == 0) return z == 4 || z == 5 || z == 7 || (z == 1 && (op & 8));
+    if (x == 2) return true;
+    return x == 3 && z == 6;
+}
+constexpr bool is_prefix(int op) { return op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD; }
 
 template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
@@ -221,9 +235,9 @@ template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
             c.a = uint8_t(~c.a);
             c.f = uint8_t((c.f & (szp_keep | CF)) | HF | NF | (c.a & (YF | XF)));
         } else if constexpr (y == 6) {  // SCF
-            c.f = uint8_t((c.f & szp_keep) | CF | (c.a & (YF | XF)));
+            c.f = uint8_t((c.f & szp_keep) | CF | scf_xy(c));
         } else {  // CCF: H takes the old carry
-            c.f = uint8_t(((c.f & (szp_keep | CF)) | ((c.f & CF) << 4) | (c.a & (YF | XF))) ^ CF);
+            c.f = uint8_t(((c.f & (szp_keep | CF)) | ((c.f & CF) << 4) | scf_xy(c)) ^ CF);
         }
     } else if constexpr (x == 1) {
         if constexpr (y == 6 && z == 6) {
@@ -326,6 +340,7 @@ template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
         push(c, c.pc);
         c.pc = c.wz = uint16_t(y * 8);
     }
+    if constexpr (!is_prefix(OP)) c.q = writes_flags(OP) ? c.f : 0;
 }
 
 template <int X, std::size_t... I>
@@ -343,6 +358,7 @@ template <int X> void op_prefix(Z& c) {
     uint8_t op = peek(c);
     if (op == 0xDD || op == 0xFD) {
         c.cycles -= 4;
+        c.q = 0;
         return;
     }
     ++c.pc;

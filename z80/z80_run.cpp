@@ -27,6 +27,7 @@ void take_interrupt(Z& c) {
         c.cycles -= irq_cycles_rst;
     }
     c.wz = c.pc;
+    c.q = 0;
     if (c.irq_ack) c.irq_ack();
 }
 

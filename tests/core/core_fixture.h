@@ -9,6 +9,7 @@
 
 #include "core/bus.h"
 #include "core/machine.h"
+#include "core/m68k_side.h"
 
 struct TestCartridge {
     std::vector<uint8_t> image;  // core byte order, padded as the loader pads

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/savestate.h"
+#include "core/state_stream.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
+#include "sound/ym2612.h"
 #include "tests/common/testdata.h"
 #include "tests/core/core_fixture.h"
 #include "video/video.h"
@@ -27,25 +29,6 @@ constexpr size_t at_ram = 32, at_vram = at_ram + 65536, at_zram = at_vram + 6553
                  at_misc = at_cpu + 96, at_video = at_misc + 32, at_z80 = at_video + 64, at_sn = at_z80 + 96,
                  at_ym = at_sn + 112, at_sound_ext = at_ym + 516, full_size = at_sound_ext + 352;
 
-struct MemoryStream {
-    Bytes data;
-    size_t pos = 0;
-};
-
-size_t memory_read(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<MemoryStream*>(file);
-    size_t n = std::min(size * count, s->data.size() - s->pos);
-    std::memcpy(buffer, s->data.data() + s->pos, n);
-    s->pos += n;
-    return n / size;
-}
-size_t memory_write(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<MemoryStream*>(file);
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    s->data.insert(s->data.end(), p, p + size * count);
-    return count;
-}
-
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -55,13 +38,13 @@ uint32_t get32(const Bytes& b, size_t at) {
 
 class StateTest : public MachineTest {
 protected:
-    MemoryStream stream;
+    StateBytesStream stream;
     StateStreamFn file_read = state_read, file_write = state_write;  // the fread/fwrite defaults
 
     void SetUp() override {
         cart.put16(0x200, 0x60FE);  // bra.s * : a game waiting for its interrupt
-        state_read = memory_read;
-        state_write = memory_write;
+        state_read = state_bytes_read;
+        state_write = state_bytes_write;
     }
     void TearDown() override {
         state_file = nullptr;
@@ -77,7 +60,7 @@ protected:
         state_file = &stream;
         state_mode = STATE_SAVE | STATE_PROCESS;
         EXPECT_EQ(state_save_load(), 0);
-        return stream.data;
+        return stream.bytes;
     }
     // Returns how many bytes of the file the load consumed.
     size_t load(const Bytes& file) {
@@ -318,9 +301,10 @@ TEST_F(StateTest, Z80BlockMarkerRule) {
     put32(plain, at_z80 + 36, 0xFFFFE020);
     put32(plain, at_z80 + 8, 0x42000000);
     put32(plain, at_z80 + 12, 0x3F);  // every flag of the layout
+    plain[at_z80 + 76] = 0x55;        // reserved: q only beside the extension marker
 
     Z80Context& z = z80_ctx;
-    auto prime = [&] { z.iff = 3, z.im = 2, z.r = 0x55, z.irq_line = 0, z.irq_vector = 0x12, z.pc = 0x777; };
+    auto prime = [&] { z.iff = 3, z.im = 2, z.r = 0x55, z.irq_line = 0, z.irq_vector = 0x12, z.pc = 0x777, z.q = 0x11; };
 
     prime();
     load(plain);
@@ -331,6 +315,7 @@ TEST_F(StateTest, Z80BlockMarkerRule) {
     EXPECT_EQ(z.iff, 3) << "the plain format leaves the interrupt state alone";
     EXPECT_EQ(z.im, 2);
     EXPECT_EQ(z.r, 0x55);
+    EXPECT_EQ(z.q, 0x11);
 
     Bytes wrong = plain;
     wrong[at_z80] = 'X';
@@ -356,7 +341,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     Z80Context& z = z80_ctx;
     Cpu68kContext& c = cpu68k_ctx;
     z.f = 0x28 | 0x81, z.f2 = 0x2A, z.iff = 5, z.im = 2, z.r = 0x9C, z.irq_line = 1, z.irq_vector = 0xFF;
-    z.wz = 0xBEEF, z.ei_delay = 2, z.cycles = -7, z.i = 0x12, z.pc = 0x0456, z.sp = 0x1F00;
+    z.wz = 0xBEEF, z.ei_delay = 2, z.cycles = -7, z.i = 0x12, z.pc = 0x0456, z.sp = 0x1F00, z.q = 0xA9;
     c.x_flag = 2, c.d[3] = 0xCAFEF00D, c.flags = 0x0A, c.irq_level = 4, c.stopped = 1;
     machine.misc.pad_th_phase[0] = 3, machine.misc.sram_reg = 0xFF;
     machine.video.command_pending = 1, machine.video.access = 0x0B;
@@ -368,7 +353,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
 
     // Run on, then come back.
     for (int i = 0; i < 3; ++i) machine_frame();
-    z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0;
+    z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0, z.q = 0;
     c.x_flag = 0, c.d[3] = 0;
     std::memset(&machine.misc, 0, sizeof machine.misc);
     std::memset(machine.ioports, 0, sizeof machine.ioports);
@@ -382,6 +367,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     EXPECT_EQ(z.r, 0x9C);
     EXPECT_EQ(z.irq_line, 1);
     EXPECT_EQ(z.wz, 0xBEEF);
+    EXPECT_EQ(z.q, 0xA9);
     EXPECT_EQ(z.ei_delay, 2);
     EXPECT_EQ(z.cycles, -7);
     EXPECT_EQ(z.i, 0x12);
@@ -513,6 +499,31 @@ TEST_F(StateTest, DamagedStatesNeverBreakTheMachine) {
     std::free(demo);
     std::free(bank_map.swap_buffer);
     bank_map.swap_buffer = nullptr;
+}
+
+// A fixed buffer ends like a file: the transfer that crosses its end comes up short, and with
+// no buffer a write only counts.
+TEST(StateMemoryStream, TransfersStopAtTheEnd) {
+    uint8_t buffer[6] = {1, 2, 3, 4, 5, 6}, out[4] = {};
+    StateMemoryStream m{buffer, sizeof buffer, 0};
+    EXPECT_EQ(state_memory_read(out, 1, 4, &m), 4u);
+    EXPECT_EQ(state_memory_read(out, 1, 4, &m), 2u);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 6);
+    EXPECT_EQ(out[2], 3);  // untouched past the short read
+    EXPECT_EQ(m.pos, 6u);
+
+    uint8_t data[4] = {9, 9, 9, 9};
+    m.pos = 4;
+    EXPECT_EQ(state_memory_write(data, 1, 4, &m), 2u);
+    EXPECT_EQ(buffer[5], 9);
+    EXPECT_EQ(state_memory_write(data, 1, 4, &m), 0u);
+
+    StateMemoryStream counter{nullptr, 0, 0};
+    EXPECT_EQ(state_memory_write(data, 1, 4, &counter), 4u);
+    EXPECT_EQ(state_memory_write(data, 1, 3, &counter), 3u);
+    EXPECT_EQ(counter.pos, 7u);
+    EXPECT_EQ(state_memory_read(out, 1, 1, &counter), 0u);
 }
 
 }  // namespace

@@ -34,15 +34,7 @@ public:
         rom = reinterpret_cast<uint8_t*>(image.get());
         rom_size = size;
         current = this;
-        c.ram_base = ram;
-        c.rom_base_ref = &rom;
-        c.rom_size_ref = &rom_size;
-        c.read8 = c.fetch8 = read8;
-        c.read16 = c.fetch16 = read16;
-        c.read32 = c.fetch32 = read32;
-        c.write8 = write8;
-        c.write16 = write16;
-        c.write32 = write32;
+        cpu68k_install_memory(c, {ram, &rom, &rom_size, read8, read16, read32, write8, write16, write32});
         c.sr_high = 0x27;
         c.a[7] = 0xFF8000;
         c.other_sp = 0xFF4000;

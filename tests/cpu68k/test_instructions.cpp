@@ -61,9 +61,6 @@ TEST(Instructions, NoOpsLeaveEverythingUnchanged) {
     run_cases({
         {"ILLEGAL", {0x4AFC}, {{D0, 5}}, 0x1F, {}, {}, 0x1F, {}},
         {"TRAPV with V set", {0x4E76}, {}, 0x02, {}, {}, 0x02, {}},
-        {"NBCD D0", {0x4800}, {{D0, 0x99}}, 0x10, {}, {}, 0x10, {}},
-        {"ADDX.B -(A1),-(A0)", {0xD109}, {{A0, M + 2}, {A1, M + 4}}, 0x10,
-         {{M + 1, 1}, {M + 3, 2}}, {}, 0x10, {{M + 1, 1}, {M + 3, 2}}},
         {"MOVEQ with bit 8 set", {0x7101}, {}, 0x04, {}, {}, 0x04, {}},
     });
 }
@@ -138,8 +135,43 @@ TEST(Instructions, Arithmetic) {
         {"ABCD 99 + 01 carries and keeps Z", {0xC101}, {{D0, 0x99}, {D1, 0x01}}, 0x04, {}, {{D0, 0x00}}, 0x15, {}},
         {"SBCD 00 - 70 borrows", {0x8101}, {{D0, 0x00}, {D1, 0x70}}, 0, {}, {{D0, 0x30}}, 0x11, {}},
         {"SBCD 42 - 17 - X", {0x8101}, {{D0, 0x42}, {D1, 0x17}}, 0x10, {}, {{D0, 0x24}}, 0x00, {}},
+        {"SBCD 00 - 60 - X borrows to 39", {0x8101}, {{D0, 0x00}, {D1, 0x60}}, 0x10, {}, {{D0, 0x39}}, 0x11, {}},
         {"SBCD -(A1),-(A0)", {0x8109}, {{A0, M + 1}, {A1, M + 3}}, 0, {{M, 0x50}, {M + 2, 0x01}},
          {{A0, M}, {A1, M + 2}}, 0x00, {{M, 0x49}}},
+    });
+}
+
+TEST(Instructions, DecimalNegate) {
+    run_cases({
+        {"NBCD 00 without X gives 00, keeps Z", {0x4800}, {{D0, 0x1200}}, 0x04, {}, {}, 0x04, {}},
+        {"NBCD 00 with X gives 99 and borrows", {0x4800}, {{D0, 0x1200}}, 0x14, {}, {{D0, 0x1299}}, 0x19, {}},
+        {"NBCD 01 gives 99, clears Z", {0x4800}, {{D0, 0x01}}, 0x04, {}, {{D0, 0x99}}, 0x19, {}},
+        {"NBCD 45 with X gives 54", {0x4800}, {{D0, 0x45}}, 0x10, {}, {{D0, 0x54}}, 0x11, {}},
+        {"NBCD (A0)+", {0x4818}, {{A0, M}}, 0, {{M, 0x38}}, {{A0, M + 1}}, 0x11, {{M, 0x62}}},
+        {"NBCD -(A7) steps by 2", {0x4827}, {{A7, M + 2}}, 0, {{M, 0x10}}, {{A7, M}}, 0x19, {{M, 0x90}}},
+        {"NBCD d16(A0) reads its displacement", {0x4828, 0x0010}, {{A0, M}}, 0, {{M + 0x10, 0x99}},
+         {}, 0x11, {{M + 0x10, 0x01}}},
+        {"NBCD abs.L", {0x4839, 0x00FF, 0x1000}, {}, 0x10, {{M, 0x00}}, {}, 0x19, {{M, 0x99}}},
+    });
+}
+
+TEST(Instructions, ExtendedMemoryForms) {
+    run_cases({
+        {"ADDX.B -(A1),-(A0)", {0xD109}, {{A0, M + 2}, {A1, M + 4}}, 0x10, {{M + 1, 1}, {M + 3, 2}},
+         {{A0, M + 1}, {A1, M + 3}}, 0x00, {{M + 1, 4}, {M + 3, 2}}},
+        {"ADDX.B -(A7),-(A7) steps by 2", {0xDF0F}, {{A7, M + 4}}, 0, {{M, 0x80}, {M + 2, 0x80}},
+         {{A7, M}}, 0x13, {{M, 0x00}}},
+        {"ADDX.W zero result keeps Z", {0xD149}, {{A0, M + 2}, {A1, M + 4}}, 0x04,
+         {{M, 0xFF}, {M + 1, 0xFF}, {M + 2, 0}, {M + 3, 1}}, {{A0, M}, {A1, M + 2}}, 0x15,
+         {{M, 0}, {M + 1, 0}}},
+        {"ADDX.L carries through X", {0xD189}, {{A0, M + 4}, {A1, M + 8}}, 0x14,
+         {{M, 0x7F}, {M + 1, 0xFF}, {M + 2, 0xFF}, {M + 3, 0xFF}}, {{A0, M}, {A1, M + 4}}, 0x0A,
+         {{M, 0x80}, {M + 1, 0}, {M + 2, 0}, {M + 3, 0}}},
+        {"SUBX.W borrows with X", {0x9149}, {{A0, M + 2}, {A1, M + 4}}, 0x10,
+         {{M, 0}, {M + 1, 0}, {M + 2, 0}, {M + 3, 0}}, {{A0, M}, {A1, M + 2}}, 0x19,
+         {{M, 0xFF}, {M + 1, 0xFF}}},
+        {"SUBX.L nonzero result clears Z", {0x9189}, {{A0, M + 4}, {A1, M + 8}}, 0x04,
+         {{M + 3, 5}, {M + 7, 3}}, {{A0, M}, {A1, M + 4}}, 0x00, {{M + 3, 2}}},
     });
 }
 
@@ -162,7 +194,8 @@ TEST(Instructions, ShiftsAndBits) {
         {"BCHG D1,D0 modulo 32", {0x0340}, {{D0, 1}, {D1, 32}}, 0, {}, {{D0, 0}}, 0x00, {}},
         {"BSET D1,(A0) modulo 8", {0x03D0}, {{A0, M}, {D1, 15}}, 0, {}, {}, 0x04, {{M, 0x80}}},
         {"TAS (A0) never writes", {0x4AD0}, {{A0, M}}, 0x03, {{M, 0}}, {}, 0x04, {{M, 0}}},
-        {"TAS D0 never writes", {0x4AC0}, {{D0, 0x80}}, 0, {}, {{D0, 0x80}}, 0x08, {}},
+        {"TAS D0 sets bit 7", {0x4AC0}, {{D0, 0x1200}}, 0x03, {}, {{D0, 0x1280}}, 0x04, {}},
+        {"TAS D0 of a negative byte", {0x4AC0}, {{D0, 0x81}}, 0, {}, {{D0, 0x81}}, 0x08, {}},
         {"Scc writes 0xFF when true", {0x57D0}, {{A0, M}}, 0x04, {{M, 0x12}}, {}, 0x04, {{M, 0xFF}}},
         {"SF D0", {0x51C0}, {{D0, 0x12345678}}, 0, {}, {{D0, 0x12345600}}, 0, {}},
     });

@@ -34,10 +34,8 @@ TEST(OpcodeTable, UndefinedAndListedOpcodesRunTheNoOp) {
     const Row rows[] = {
         {0x4AFC, true, "ILLEGAL"},
         {0x4E76, true, "TRAPV"},
-        {0x4800, true, "NBCD D0"},
-        {0x4839, true, "NBCD abs.L"},
-        {0xD108, true, "ADDX.B -(A0),-(A0)"},
-        {0x9388, true, "SUBX.L -(A0),-(A1)"},
+        {0x4808, true, "NBCD A0"},
+        {0x483A, true, "NBCD d16(PC)"},
         {0x7100, true, "MOVEQ with bit 8 set"},
         {0x15C0, true, "MOVE.B D0,d16(PC): a PC-relative destination"},
         {0x003A, true, "ORI.B to d16(PC)"},
@@ -52,6 +50,10 @@ TEST(OpcodeTable, UndefinedAndListedOpcodesRunTheNoOp) {
         {0x4100, false, "CHK.L D0,D0"},
         {0x60FF, false, "BRA with a 32-bit displacement"},
         {0xD100, false, "ADDX.B D0,D0"},
+        {0xD108, false, "ADDX.B -(A0),-(A0)"},
+        {0x9388, false, "SUBX.L -(A0),-(A1)"},
+        {0x4800, false, "NBCD D0"},
+        {0x4839, false, "NBCD abs.L"},
         {0xA000, false, "line 1010"},
         {0xFFFF, false, "line 1111"},
     };

@@ -253,7 +253,6 @@ TEST(RunLoop, PrivilegeViolations) {
     struct Row { std::initializer_list<uint16_t> code; int32_t cycles; const char* what; };
     const Row rows[] = {
         {{0x4E68}, 4, "MOVE USP,A0"},
-        {{0x40C0}, 8, "MOVE SR,D0 (privileged in this core)"},
         {{0x46FC, 0x2700}, 12, "MOVE #imm,SR"},
         {{0x007C, 0x0700}, 20, "ORI #imm,SR"},
         {{0x4E73}, 20, "RTE"},
@@ -274,6 +273,22 @@ TEST(RunLoop, PrivilegeViolations) {
         EXPECT_EQ(h.c.other_sp, 0xFF4000u) << r.what;
         EXPECT_EQ(h.c.stopped, 0u) << r.what;
     }
+}
+
+TEST(RunLoop, MoveFromSrIsNotPrivileged) {
+    CpuHarness h;
+    h.c.sr_high = 0x03;
+    h.c.a[7] = 0xFF4000;
+    h.c.other_sp = 0xFF8000;
+    h.set_ccr(0x15);
+    h.code(CODE, {0x40C0, 0x40E7});  // MOVE SR,D0; MOVE SR,-(A7)
+    h.set_pc(CODE);
+    EXPECT_EQ(h.run(0), 8);
+    EXPECT_EQ(h.c.d[0], 0x0315u);
+    EXPECT_EQ(h.run(0), 14);
+    EXPECT_EQ(h.c.a[7], 0xFF4000u - 2);
+    EXPECT_EQ(h.get16(0xFF4000 - 2), 0x0315u);
+    EXPECT_EQ(h.pc(), CODE + 4);
 }
 
 TEST(RunLoop, LeavingSupervisorModeSwapsStacks) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "sound/sn76496.h"
 #include "sound/sound.h"
+#include "sound/ym2612.h"
 
 // One YM2612 register write through the ports (part 0 or 1).
 inline void fm_write(int part, uint8_t reg, uint8_t value) {

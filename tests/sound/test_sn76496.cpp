@@ -148,17 +148,6 @@ TEST(Sn76496, WellFormedBlocksReloadUnchanged) {
     std::memcpy(block, sn76496_state_block(), sizeof block);
     sn76496_post_load();
     EXPECT_EQ(std::memcmp(block, sn76496_state_block(), sizeof block), 0);
-
-    // Noise made loud but never set up: no taps, so the register shifts down to 0, a state
-    // like any other.
-    sn76496_init(sn76496_clock_ntsc, 44100);
-    sn76496_write(0xF0);
-    psg_render(1000);
-    ASSERT_EQ(sn76496.noise_taps, 0);
-    ASSERT_EQ(sn76496.noise_shift, 0u);
-    std::memcpy(block, sn76496_state_block(), sizeof block);
-    sn76496_post_load();
-    EXPECT_EQ(std::memcmp(block, sn76496_state_block(), sizeof block), 0);
 }
 
 TEST(Sn76496, BlockSavedAtAnotherRateKeepsItsPitch) {
@@ -200,7 +189,7 @@ TEST(Sn76496, HostileBlocksAreBroughtIntoRange) {
             EXPECT_EQ(s.volume_level[i], s.volume_table[s.psg_regs[2 * i + 1]]);
         }
         for (int r = 0; r < 8; ++r) EXPECT_LE(s.psg_regs[r], (r & 1) || r == 6 ? 15 : 0x3FF);
-        EXPECT_TRUE(s.noise_taps == 0 || s.noise_taps == 0x8000 || s.noise_taps == 0x14002);
+        EXPECT_TRUE(s.noise_taps == 0x8000 || s.noise_taps == 0x14002);
         EXPECT_NE(s.noise_shift, 0u);
         EXPECT_LE(s.noise_shift, 0x1FFFFu);
         const std::vector<int16_t> out = psg_render(735);  // must finish
@@ -208,6 +197,24 @@ TEST(Sn76496, HostileBlocksAreBroughtIntoRange) {
         EXPECT_GE(*std::min_element(out.begin(), out.end()), 0);
         sn76496_write(0x42);  // a data byte to whatever register is latched
     }
+}
+
+TEST(Sn76496, NoiseSoundsFromResetWithoutANoiseRegisterWrite) {
+    sn76496_init(sn76496_clock_ntsc, 44100);
+    EXPECT_EQ(sn76496.noise_taps, 0x8000) << "register 6 resets to periodic noise";
+    EXPECT_EQ(sn76496.period[3], int32_t(sn76496.step_per_sample) << 5) << "at rate 0";
+    sn76496_write(0xF0);  // noise attenuation 0, nothing else
+    const std::vector<int16_t> out = psg_render(44100);
+    // Long after the seed's bits would have shifted out of a generator without feedback.
+    EXPECT_TRUE(std::any_of(out.begin() + 22050, out.end(), [](int16_t v) { return v != 0; }));
+}
+
+TEST(Sn76496, BlocksWithoutNoiseTapsTakeThemFromTheRegister) {
+    sn76496_init(sn76496_clock_ntsc, 44100);
+    sn76496_write(0xE4);  // white noise
+    sn76496.noise_taps = 0;  // as saved by a chip that had no taps
+    sn76496_post_load();
+    EXPECT_EQ(sn76496.noise_taps, 0x14002);
 }
 
 TEST(Sn76496, UninitialisedChipRendersNothing) {

@@ -218,6 +218,55 @@ TEST(Ym2612Pitch, SpecialModeGivesChannelThreeOperatorsTheirOwnFrequencies) {
     for (const Ym2612Operator& op : ch.op) EXPECT_EQ(uint32_t(op.phase_step), ch.fc);
 }
 
+// Per-sample phase advance of two operators (channel, index in ch.op) under the fastest, deepest
+// vibrato, sample by sample through one LFO cycle.
+struct PhaseSteps { std::vector<uint32_t> a, b; };
+PhaseSteps vibrato_steps(int ca, int ka, int cb, int kb) {
+    fm_write(0, 0x22, 0x0F);  // LFO on, fastest
+    fm_channel_write(ca, 0xB4, 0xC7);
+    fm_channel_write(cb, 0xB4, 0xC7);
+    PhaseSteps p;
+    for (int i = 0; i < 200; ++i) {
+        const uint32_t pa = ym2612.ch[ca].op[ka].phase, pb = ym2612.ch[cb].op[kb].phase;
+        fm_render(1);
+        p.a.push_back(ym2612.ch[ca].op[ka].phase - pa);
+        p.b.push_back(ym2612.ch[cb].op[kb].phase - pb);
+    }
+    return p;
+}
+// A turns at twice B's rate at every sample, and the vibrato really moved the steps.
+void expect_octave_apart(const PhaseSteps& p, const char* what) {
+    ASSERT_NE(*std::min_element(p.a.begin(), p.a.end()), *std::max_element(p.a.begin(), p.a.end())) << what;
+    for (size_t i = 0; i < p.a.size(); ++i)
+        ASSERT_NEAR(double(p.a[i]) / double(p.b[i]), 2.0, 0.001) << what << " at sample " << i;
+}
+
+TEST(Ym2612Pitch, VibratoKeepsTheBlockOfAnFNumberNear2047) {
+    fm_start(44100);
+    fm_sine(0, 7, 2047, 1);
+    fm_sine(1, 6, 2047, 1);
+    fm_key(0, 0xF);
+    fm_key(1, 0xF);
+    expect_octave_apart(vibrato_steps(0, 3, 1, 3), "block 7 against block 6");
+}
+
+TEST(Ym2612Pitch, SpecialModeVibratoFollowsEachOperatorsOwnFrequency) {
+    fm_start(44100);
+    fm_sine(2, 5, 1800, 1);  // operator 4 takes the channel's block 5
+    fm_write(0, 0x27, 0x40);
+    // Operator 1 (0xA9) one octave below, operator 2 (0xAA) far away; operator 3 (0xA8) as 4.
+    const int blocks[3] = {5, 4, 1}, fnums[3] = {1800, 1800, 300};
+    for (int i = 0; i < 3; ++i) {
+        fm_write(0, uint8_t(0xAC + i), uint8_t(blocks[i] << 3 | fnums[i] >> 8));
+        fm_write(0, uint8_t(0xA8 + i), uint8_t(fnums[i] & 0xFF));
+    }
+    fm_key(2, 0xF);
+    PhaseSteps p = vibrato_steps(2, 3, 2, 0);
+    expect_octave_apart(p, "operator 4 against operator 1");
+    const PhaseSteps same = vibrato_steps(2, 3, 2, 1);
+    EXPECT_EQ(same.a, same.b) << "operator 3 has the channel's frequency";
+}
+
 TEST(Ym2612Envelope, PhasesRunInOrderWithTheirRateDurations) {
     fm_start(44100);
     fm_sine(0, 4, 1083, 1);  // key code 18, key scale 0: ks_rate 18 >> 3 = 2

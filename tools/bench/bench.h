@@ -5,3 +5,4 @@ int bench_cpu(int argc, char** argv);
 int bench_z80(int argc, char** argv);
 int bench_render(int argc, char** argv);
 int bench_sound(int argc, char** argv);
+int bench_blit(int argc, char** argv);

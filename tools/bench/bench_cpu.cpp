@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/machine.h"
+#include "core/m68k_side.h"
 #include "tools/bench/bench.h"
 
 namespace {

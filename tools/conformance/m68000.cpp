@@ -1,5 +1,6 @@
 // Runs the recorded MC68000 single-instruction tests through cpu68k_execute over a flat 16 MB
-// memory and compares the final registers, SR, PC and every listed memory byte.
+// memory and compares the final registers, SR, PC, every listed memory byte and the cycle
+// count; a write to a byte the final state does not list fails the case.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "cpu68k/cpu68k.h"
 #include "tools/conformance/conformance.h"
+#include "tools/conformance/m68000_charges.h"
 
 namespace {
 
@@ -26,8 +28,9 @@ struct Test {
     std::string name;
     State initial, final;
     std::vector<Transaction> transactions;
-    uint16_t opcode() const { return uint16_t(initial_prefetch); }
-    uint32_t initial_prefetch = 0;
+    uint32_t cycles = 0;  // the chip's charge
+    uint16_t opcode() const { return uint16_t(prefetch[0]); }
+    uint32_t prefetch[2] = {};
 };
 
 struct Reader {
@@ -61,9 +64,11 @@ bool read_state(Reader& r, State& s, uint32_t* prefetch) {
     s.ssp = r.u32();
     s.sr = r.u32();
     s.pc = r.u32();
-    uint32_t p0 = r.u32();
-    r.u32();
-    if (prefetch) *prefetch = p0;
+    uint32_t p0 = r.u32(), p1 = r.u32();
+    if (prefetch) {
+        prefetch[0] = p0;
+        prefetch[1] = p1;
+    }
     uint32_t n = r.u32();
     if (n > 0x100000) return false;
     s.ram.resize(n);
@@ -83,10 +88,10 @@ bool read_test(Reader& r, Test& t) {
     if (len > uint32_t(r.end - r.p)) return false;
     t.name.assign(reinterpret_cast<const char*>(r.p), len);
     r.p += len;
-    if (!read_state(r, t.initial, &t.initial_prefetch) || !read_state(r, t.final, nullptr)) return false;
+    if (!read_state(r, t.initial, t.prefetch) || !read_state(r, t.final, nullptr)) return false;
     r.u32();
     if (r.u32() != 0x456789AB) return false;
-    r.u32();
+    t.cycles = r.u32();
     uint32_t n = r.u32();
     if (n > 0x100000) return false;
     t.transactions.clear();
@@ -126,11 +131,13 @@ uint8_t* rom_pointer = reinterpret_cast<uint8_t*>(memory.data());
 uint32_t rom_size = 0x1000000;
 
 // What a test is allowed to differ in. `sr_mask` bits are ignored in the SR (and in the SR word
-// of an exception frame the test stacks); `tas_operand` ignores bit 7 of TAS's operand.
+// of an exception frame the test stacks); `tas_operand` ignores bit 7 of TAS's memory operand;
+// `charge`, when set, is the cycle count wanted instead of the recorded one.
 struct Leeway {
     bool skip = false;
     uint16_t sr_mask = 0;
     bool tas_operand = false;
+    int charge = -1;
 };
 
 bool has_address_error(const Test& t) {
@@ -153,14 +160,16 @@ bool took_vector(const Test& t, uint32_t address) {
         if (x.kind == 2 && (x.address & 0xFFFFFF) == address) read = true;
     return read && ((initial_long(t, address) + 4) & 0xFFFFFF) == (t.final.pc & 0xFFFFFF);
 }
-// Any exception: some vector below 0x400 was fetched and the handler reached.
-bool took_exception(const Test& t) {
+// The vector address of the exception taken (some vector below 0x400 was fetched and its
+// handler reached), or 0.
+uint32_t exception_vector(const Test& t) {
     for (const Transaction& x : t.transactions) {
         uint32_t a = x.address & 0xFFFFFF;
-        if (x.kind == 2 && a < 0x400 && !(a & 3) && took_vector(t, a)) return true;
+        if (x.kind == 2 && a && a < 0x400 && !(a & 3) && took_vector(t, a)) return a;
     }
-    return false;
+    return 0;
 }
+bool took_exception(const Test& t) { return exception_vector(t) != 0; }
 uint8_t initial_byte(const Test& t, uint32_t address) {
     address &= 0xFFFFFF;
     for (const MemWord& m : t.initial.ram)
@@ -217,9 +226,20 @@ bool crosses_ram_mirror(const Test& t) {
     uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
     return pc >= 0xE00000 && (pc & 0xFFFF) >= 0xFFF6;
 }
-bool file_is(const std::string& file, const char* family) {
-    return file.rfind(family, 0) == 0 && file.size() > std::strlen(family) &&
-           (file[std::strlen(family)] == '.');
+// `family` lists file names ("ADD.w") or their stems ("ADD" for ADD.b, ADD.w and ADD.l),
+// separated by spaces; an empty list stands for every file.
+bool in_family(const std::string& file, const char* family) {
+    if (!*family) return true;
+    std::string stem = file.substr(0, file.find(".json"));
+    for (const char* p = family; *p;) {
+        const char* end = std::strchr(p, ' ');
+        size_t n = end ? size_t(end - p) : std::strlen(p);
+        if (stem.compare(0, n, p, n) == 0 && (stem.size() == n || (stem[n] == '.' && !std::memchr(p, '.', n))))
+            return true;
+        p += n;
+        while (*p == ' ') ++p;
+    }
+    return false;
 }
 
 // Every place where this core deliberately differs from the MC68000, with its reason.
@@ -243,13 +263,10 @@ const Exclusion exclusions[] = {
     {"DIVU", "N and Z are undefined on overflow", [](const Test& t) { return (t.final.sr & 2) != 0; }, {false, 0x000C}},
     {"DIVS", "N and Z are undefined on overflow", [](const Test& t) { return (t.final.sr & 2) != 0; }, {false, 0x000C}},
     {"TRAPV", "TRAPV never traps", [](const Test& t) { return (t.initial.sr & 2) != 0; }, {true}},
-    {"MOVEfromSR", "MOVE from SR is privileged here", [](const Test& t) { return !(t.initial.sr & 0x2000); }, {true}},
-    {"NBCD", "NBCD is a no-op here", [](const Test& t) { return t.opcode() >= 0x4800 && t.opcode() <= 0x4839; }, {true}},
-    {"TAS", "TAS never writes its operand", [](const Test&) { return true; }, {false, 0, true}},
-    {"ADDX", "the memory form of ADDX is a no-op here", [](const Test& t) { return (t.opcode() & 8) != 0; }, {true}},
-    {"SUBX", "the memory form of SUBX is a no-op here", [](const Test& t) { return (t.opcode() & 8) != 0; }, {true}},
+    {"TAS", "TAS never writes a memory operand", [](const Test& t) { return (t.opcode() & 0x38) != 0; }, {false, 0, true}},
     {"ABCD", "N and V are undefined", [](const Test&) { return true; }, {false, 0x000A}},
     {"SBCD", "N and V are undefined", [](const Test&) { return true; }, {false, 0x000A}},
+    {"NBCD", "N and V are undefined", [](const Test&) { return true; }, {false, 0x000A}},
     {"CHK", "Z, V and C are undefined", [](const Test&) { return true; }, {false, 0x0007}},
     {"MOVEtoSR", "the reserved SR bits are kept", [](const Test&) { return true; }, {false, 0x58E0}},
     {"ANDItoSR", "the reserved SR bits are kept", [](const Test&) { return true; }, {false, 0x58E0}},
@@ -261,17 +278,29 @@ const Exclusion exclusions[] = {
 
 constexpr size_t exclusion_count = sizeof exclusions / sizeof exclusions[0];
 long exclusion_uses[exclusion_count];
+std::vector<long> charge_rule_uses;
 
 Leeway leeway_for(const std::string& file, const Test& t) {
     Leeway l;
     for (size_t i = 0; i < exclusion_count; ++i) {
         const Exclusion& e = exclusions[i];
-        if (*e.family && !file_is(file, e.family)) continue;
-        if (!e.applies(t)) continue;
+        if (!in_family(file, e.family) || !e.applies(t)) continue;
         ++exclusion_uses[i];
-        l.skip |= e.leeway.skip;
+        // A skipped case is counted once, under the first reason.
+        if (e.leeway.skip) return Leeway{true};
         l.sr_mask |= e.leeway.sr_mask;
         l.tas_operand |= e.leeway.tas_operand;
+    }
+    // The first charge rule that speaks for the case sets the count wanted.
+    ChargeCase k{t.opcode(), uint16_t(t.prefetch[1]), uint16_t(t.initial.sr), exception_vector(t)};
+    for (size_t i = 0; i < m68000_charge_rule_count; ++i) {
+        const ChargeRule& rule = m68000_charge_rules[i];
+        if (!in_family(file, rule.family)) continue;
+        int charge = rule.charge(k);
+        if (charge < 0) continue;
+        ++charge_rule_uses[i];
+        l.charge = charge;
+        break;
     }
     return l;
 }
@@ -293,15 +322,8 @@ void load(Cpu68kContext& c, const Test& t) {
     c.x_flag = uint8_t(s.sr >> 3);
     c.flags = uint8_t((s.sr & 0xC) | (s.sr & 1) << 1 | (s.sr >> 1 & 1));
     uint32_t pc = (s.pc - 4) & 0xFFFFFF;
-    c.ram_base = memory.data() + ((pc & 0xFF0000) >> 1);
-    c.rom_base_ref = &rom_pointer;
-    c.rom_size_ref = &rom_size;
-    c.read8 = c.fetch8 = read8;
-    c.read16 = c.fetch16 = read16;
-    c.read32 = c.fetch32 = read32;
-    c.write8 = write8;
-    c.write16 = write16;
-    c.write32 = write32;
+    cpu68k_install_memory(c, {memory.data() + ((pc & 0xFF0000) >> 1), &rom_pointer, &rom_size, read8, read16,
+                              read32, write8, write16, write32});
     c.pc_base = 0;
     c.pc = reinterpret_cast<const uint16_t*>(uintptr_t(pc));
     c.cycles = 0;
@@ -329,14 +351,7 @@ bool compare(const Cpu68kContext& c, const Test& t, const Leeway& l, std::string
     };
     static const char* dn[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
     static const char* an[] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6"};
-    uint32_t tas_reg_mask = 0xFFFFFFFF;
-    int tas_reg = -1;
-    if (l.tas_operand && (t.opcode() & 0x38) == 0) {
-        tas_reg = t.opcode() & 7;
-        tas_reg_mask = ~0x80u;
-    }
-    for (int i = 0; i < 8; ++i)
-        check(dn[i], c.d[i] & (i == tas_reg ? tas_reg_mask : ~0u), f.d[i] & (i == tas_reg ? tas_reg_mask : ~0u));
+    for (int i = 0; i < 8; ++i) check(dn[i], c.d[i], f.d[i]);
     for (int i = 0; i < 7; ++i) check(an[i], c.a[i], f.a[i]);
     bool super = c.sr_high & 0x20;
     check("USP", super ? c.other_sp : c.a[7], f.usp);
@@ -347,6 +362,8 @@ bool compare(const Cpu68kContext& c, const Test& t, const Leeway& l, std::string
     uint32_t pc = uint32_t(uintptr_t(c.pc) - c.pc_base);
     // The recorded PC is the prefetch address, except that a stopped chip has not prefetched.
     check("PC", (pc + (c.stopped ? 0 : 4)) & 0xFFFFFF, f.pc & 0xFFFFFF);
+    // A budget of 0 runs exactly one instruction, so the overshoot is its charge.
+    check("cycles", uint32_t(-c.cycles), l.charge >= 0 ? uint32_t(l.charge) : t.cycles);
     // Bytes whose difference is allowed: the SR word of a frame stacked by the test, the
     // TAS operand's bit 7.
     uint32_t frame = f.ssp & 0xFFFFFF;
@@ -370,6 +387,15 @@ bool compare(const Cpu68kContext& c, const Test& t, const Leeway& l, std::string
                 std::snprintf(buf, sizeof buf, " [%06X]=%02X(want %02X)", a, got, want);
                 why += buf;
             }
+        }
+    }
+    for (uint32_t a : written) {
+        bool listed = false;
+        for (const MemWord& m : f.ram) listed |= (m.address & 0xFFFFFE) == (a & 0xFFFFFE);
+        if (!listed) {
+            ok = false;
+            std::snprintf(buf, sizeof buf, " [%06X] written but not listed", a);
+            why += buf;
         }
     }
     return ok;
@@ -440,12 +466,18 @@ int conformance_m68000(const char* dir) {
     int verbose = v ? std::atoi(v) : 0;
     Totals all;
     int result = 0;
+    charge_rule_uses.assign(m68000_charge_rule_count, 0);
     for (const auto& p : files)
         if (run_file(p, all, verbose) == 2) result = 2;
-    if (verbose)
-        for (size_t i = 0; i < exclusion_count; ++i)
-            std::printf("  %-10s %-55s %ld cases\n", *exclusions[i].family ? exclusions[i].family : "(all)",
-                        exclusions[i].reason, exclusion_uses[i]);
+    std::printf("exclusions:\n");
+    for (size_t i = 0; i < exclusion_count; ++i)
+        std::printf("  %7ld  %-12s %s\n", exclusion_uses[i], *exclusions[i].family ? exclusions[i].family : "(all)",
+                    exclusions[i].reason);
+    std::printf("charges set apart from the chip's:\n");
+    for (size_t i = 0; i < m68000_charge_rule_count; ++i) {
+        const ChargeRule& rule = m68000_charge_rules[i];
+        std::printf("  %7ld  %s: %s\n", charge_rule_uses[i], *rule.family ? rule.family : "(all)", rule.rule);
+    }
     std::printf("%ld passed, %ld failed\n", all.passed, all.failed);
     if (result) return result;
     return all.failed ? 1 : 0;

@@ -1,4 +1,4 @@
-#include "core/machine.h"
+#include "core/state.h"
 
 Machine machine;
 uint32_t core_options = 0xFFFFFFFF;

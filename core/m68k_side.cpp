@@ -1,0 +1,34 @@
+// The 68000 glue over the interpreter's context.
+#include "core/m68k_side.h"
+
+#include <cstring>
+
+#include "core/state.h"
+
+int cpu68k_reset() {
+    if (!machine.rom) return 1;
+    Cpu68kContext& c = cpu68k_ctx;
+    for (int i = 0; i < 5; ++i) c.d[i] = 0;
+    c.stopped = 0;
+    c.sr_high = 0x27;
+    c.a[7] = c.read32(0);
+    c.pc_base = 0;
+    c.pc = c.rebase_pc(reinterpret_cast<const uint16_t*>(uintptr_t(c.read32(4))));
+    return 0;
+}
+
+void cpu68k_set_irq(int level) { cpu68k_ctx.irq_level = uint8_t(level); }
+
+int32_t cpu68k_run(int32_t cycles) {
+    cpu68k_budget = cycles;
+    cpu68k_ctx.cycles = cycles;
+    cpu68k_execute(&cpu68k_ctx);
+    return cycles - cpu68k_ctx.cycles;
+}
+
+void cpu68k_snapshot(uint8_t* buffer) {
+    std::memcpy(buffer, cpu68k_ctx.d, 32);
+    std::memcpy(buffer + 32, cpu68k_ctx.a, 32);
+    uint32_t pc = uint32_t(uintptr_t(cpu68k_ctx.pc) - cpu68k_ctx.pc_base);
+    std::memcpy(buffer + 64, &pc, 4);
+}

@@ -1,0 +1,116 @@
+// The emulated console's state: one Machine record plus the core globals beside it. Plain
+// records only; the operations on them are in core/machine.h and the chips' own headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/core_types.h"
+#include "cpu68k/cpu68k.h"
+#include "z80/z80.h"
+
+// Small machine state saved raw as the "misc" block; its layout is file format.
+struct MiscState {
+    uint8_t poll_counter;
+    uint8_t z80_run;
+    uint8_t pad_th_phase[2];
+    int16_t scanline;
+    uint8_t reserved0;
+    uint8_t hw_version;
+    uint8_t pal;
+    uint8_t sram_reg;
+    uint16_t z80_bank;
+    uint16_t z80_last_read;
+    uint16_t z80_read_repeat;
+    uint8_t pad_timeout[2];
+    uint8_t sram_changed;
+    uint8_t reserved1[13];
+};
+static_assert(sizeof(MiscState) == 32);
+static_assert(offsetof(MiscState, scanline) == 4);
+static_assert(offsetof(MiscState, hw_version) == 7);
+static_assert(offsetof(MiscState, z80_bank) == 10);
+static_assert(offsetof(MiscState, z80_read_repeat) == 14);
+static_assert(offsetof(MiscState, pad_timeout) == 16);
+static_assert(offsetof(MiscState, sram_changed) == 18);
+
+// VDP register and port state, saved raw as the "video" block.
+struct VideoState {
+    uint8_t reg[32];
+    uint32_t command;
+    uint8_t command_pending;
+    uint8_t access;
+    uint16_t addr;
+    uint32_t status;
+    uint8_t reserved[20];
+};
+static_assert(sizeof(VideoState) == 64);
+static_assert(offsetof(VideoState, command) == 32);
+static_assert(offsetof(VideoState, command_pending) == 36);
+static_assert(offsetof(VideoState, access) == 37);
+static_assert(offsetof(VideoState, addr) == 38);
+static_assert(offsetof(VideoState, status) == 40);
+
+// Memories the 68000 sees as words (ram, vram, the cartridge image) hold each word in host
+// order: the byte at 68000 address a lives at byte index a ^ 1 on this little-endian host.
+struct Machine {
+    uint16_t ram[0x8000];
+    uint16_t vram[0x8000];
+    uint8_t zram[0x2000];
+    uint8_t ioports[16];
+    uint8_t reserved[112];
+    uint16_t highpal[64];
+    uint16_t cram[64];
+    uint16_t vsram[64];
+    uint8_t* rom;
+    uint32_t romsize;
+    MiscState misc;
+    VideoState video;
+};
+static_assert(offsetof(Machine, vram) == 0x10000);
+static_assert(offsetof(Machine, zram) == 0x20000);
+static_assert(offsetof(Machine, ioports) == 0x22000);
+static_assert(offsetof(Machine, highpal) == 0x22080);
+static_assert(offsetof(Machine, cram) == 0x22100);
+static_assert(offsetof(Machine, vsram) == 0x22180);
+static_assert(offsetof(Machine, rom) == 0x22200);
+
+struct CartRam {
+    uint8_t* data;
+    uint32_t start;
+    uint32_t end;  // inclusive
+    uint8_t detect_pending;
+};
+
+// Bank switching for images over 4 MB: block_of[bank] is the 512 KB block of the image buffer
+// that currently holds that bank.
+struct BankMap {
+    uint8_t* swap_buffer;
+    uint8_t block_of[16];
+    uint32_t blocks;  // whole 512 KB blocks in the image
+};
+
+extern Machine machine;
+extern uint32_t core_options;
+extern uint32_t pads[2];
+extern CartRam cart_ram;
+extern BankMap bank_map;
+extern int32_t cycles_68k_done;
+extern int32_t cpu68k_budget;  // the budget of the 68000 slice that is running
+// DMA timing within the current frame, in 68000 cycles from its start: what transfers have held
+// the 68000 so far, and when the VDP's last fill or copy ends.
+extern int32_t dma_stall_cycles;
+extern int32_t vdp_busy_until;
+extern int32_t cycles_z80_done;
+extern int32_t skip_render;
+extern Cpu68kContext cpu68k_ctx;
+extern Z80Context z80_ctx;
+
+// Host-order word access into the word-organised memories.
+inline uint16_t host_load16(const void* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void host_store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }

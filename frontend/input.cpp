@@ -1,0 +1,135 @@
+#include "frontend/input.h"
+
+#include <cstring>
+
+#include "core/vexo_core.h"
+#include "frontend/app_state.h"
+#include "frontend/display.h"
+#include "frontend/settings.h"
+#include "frontend/wave.h"
+#include "platform/input.h"
+#include "platform/time.h"
+
+KeypadLayout keypad_layout = {};
+uint32_t keypad_bits = 0;
+int32_t pace_fps = 60;
+uint32_t pace_base_ms = 0;
+int32_t pace_frames = 0;
+bool frame_skip_render = false;
+uint64_t frames_emulated = 0;
+
+void keypad_setup() {
+    keypad_images_register();
+    KeypadLayout& k = keypad_layout;
+    k = {};
+    k.portrait_image = 112;
+    k.landscape_image = 115;
+    k.portrait[4] = {165, 271, 20};  // B
+    k.portrait[5] = {205, 256, 20};  // C
+    k.portrait[6] = {127, 293, 20};  // A
+    k.portrait[7] = {40, 274, 20};   // Start
+    k.landscape[4] = {120, 20, 30};
+    k.landscape[5] = {195, 20, 30};
+    k.landscape[6] = {45, 20, 30};
+}
+
+void build_active_keys() {
+    uint32_t* a = settings.active_keys;
+    std::memcpy(a, settings.keys, sizeof settings.keys);
+    if (!settings.Landscape) return;
+    // Turned a quarter clockwise (left) or anticlockwise (right): the pad's directions follow.
+    const uint32_t* k = settings.keys;
+    if (settings.LandscapeLeft) {
+        a[KEY_UP] = k[KEY_LEFT];
+        a[KEY_DOWN] = k[KEY_RIGHT];
+        a[KEY_LEFT] = k[KEY_DOWN];
+        a[KEY_RIGHT] = k[KEY_UP];
+    } else {
+        a[KEY_UP] = k[KEY_RIGHT];
+        a[KEY_DOWN] = k[KEY_LEFT];
+        a[KEY_LEFT] = k[KEY_UP];
+        a[KEY_RIGHT] = k[KEY_DOWN];
+    }
+}
+
+uint32_t keypad_hit(int32_t x, int32_t y) {
+    if (settings.Landscape && !settings.LandscapeLeft) return 255;
+    const KeypadButton* table = settings.Landscape ? keypad_layout.landscape : keypad_layout.portrait;
+    for (uint32_t i = 0; i < 11; ++i) {
+        const KeypadButton& b = table[i];
+        if (b.radius == 0) continue;
+        const int32_t dx = x - b.x, dy = y - b.y;
+        if (dx <= b.radius && -dx <= b.radius && dy <= b.radius && -dy <= b.radius) return i;
+    }
+    return 255;
+}
+
+bool screen_tap(bool down, LPARAM lparam) {
+    const int32_t x = LOWORD(uintptr_t(lparam)), y = HIWORD(uintptr_t(lparam));
+    const bool in_keypad = settings.EnableScreenKeypad && (settings.Landscape ? y <= 80 : y >= 200);
+    if (!in_keypad) return down;
+    const uint32_t b = keypad_hit(x, y);
+    if (b < 32) {
+        if (down)
+            keypad_bits |= 1u << b;
+        else
+            keypad_bits &= ~(1u << b);
+    }
+    return false;
+}
+
+void pacing_restart() {
+    pace_base_ms = GetTickCount();
+    pace_frames = 0;
+}
+
+void run_frame() {
+    CoreFrame frame;
+    uint32_t bits = 0;
+    for (int i = 0; i < key_buttons; ++i)
+        if (GetAsyncKeyState(int(settings.active_keys[i])) & 0xFFFF) bits |= 1u << i;
+    if (is_pocket_pc()) bits |= keypad_bits;
+    frame.pads[0] = bits;
+    frame.render = !frame_skip_render;
+    frame.line = frame_line_callback;
+    // The slot must hold what the core writes at its own rate and channel count.
+    const bool stereo = core_options_now() & OPT_STEREO;
+    frame.sound = settings.EnableSound && wave_slot_holds(core_sound_rate(), stereo) ? wave_current_slot() : nullptr;
+    const int32_t written = core_frame(frame);
+    ++frames_emulated;
+    if (settings.EnableSound) {
+        if (frame.sound)
+            wave_queue(written);
+        else
+            wave_queue(0);
+    }
+}
+
+int pacing_step() {
+    if (!rom_image) return 1;
+    // Frames fall due every 1024 / pace_fps ms; each pace_fps frames counted move the base on a
+    // second. The product is taken in 64 bits: after a pause of any length (ten hours overflow
+    // 32 bits at 60) the step finds a large backlog, runs ten frames and drops the rest, as after
+    // a short one.
+    const uint32_t t = GetTickCount();
+    const uint64_t elapsed = uint32_t(t - pace_base_ms);
+    const int64_t fps = pace_fps;
+    int64_t due = fps > 0 ? int64_t((elapsed * uint64_t(fps)) >> 10) : 0;
+    const int64_t delta = due - pace_frames;
+    if (fps > 0 && due >= fps) {
+        const int64_t seconds = due / fps;
+        due -= seconds * fps;
+        pace_base_ms += uint32_t(uint64_t(seconds) * 1000u);
+    }
+    pace_frames = int32_t(due);
+    if (delta <= 0) {
+        Sleep(4);
+        return 1;
+    }
+    const int64_t k = delta < 10 ? delta : 10;
+    frame_skip_render = true;
+    for (int64_t i = 1; i < k; ++i) run_frame();
+    frame_skip_render = false;
+    render_frame(run_frame);
+    return 0;
+}

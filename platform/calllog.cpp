@@ -1,0 +1,30 @@
+#include "platform/calllog.h"
+
+#include <mutex>
+
+#include "platform/device.h"
+
+namespace {
+
+std::mutex log_mutex;
+std::vector<std::string> log_lines;
+// A runaway loop in a headless test must not eat the machine's memory.
+constexpr size_t max_lines = 100000;
+
+}  // namespace
+
+void call_log(std::string line) {
+    if (device_backend() != Backend::Headless) return;
+    std::lock_guard lock(log_mutex);
+    if (log_lines.size() < max_lines) log_lines.push_back(std::move(line));
+}
+
+std::vector<std::string> call_log_lines() {
+    std::lock_guard lock(log_mutex);
+    return log_lines;
+}
+
+void call_log_clear() {
+    std::lock_guard lock(log_mutex);
+    log_lines.clear();
+}

@@ -1,0 +1,272 @@
+// The SDL2 window: the device screen scaled by an integer factor and turned by quarter turns,
+// with the host keyboard, mouse and game controllers as the device's keys and pen.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/host.h"
+#include "platform/keymap.h"
+#include "platform/window_system.h"
+
+namespace {
+
+constexpr uint32_t kPresentIntervalMs = 8;
+
+struct View {
+    HostViewOptions options;
+    bool started = false;
+    bool failed = false;
+    SDL_Window* window = nullptr;
+    uint32_t shown_generation = 0;
+    uint32_t last_present = 0;
+    bool force = true;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers;
+    std::map<std::pair<SDL_JoystickID, int>, int> axis_state;  // -1, 0, +1 per stick axis
+    std::vector<uint32_t> lut;
+    uint32_t lut_format = 0;
+};
+
+View& view() {
+    static View v;
+    return v;
+}
+
+void view_size(int* w, int* h) {
+    const auto& o = view().options;
+    bool turned = o.rotation % 2 != 0;
+    *w = (turned ? device().height : device().width) * o.scale;
+    *h = (turned ? device().width : device().height) * o.scale;
+}
+
+bool start() {
+    View& v = view();
+    if (v.started) return !v.failed;
+    v.started = true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
+        v.failed = true;
+        return false;
+    }
+    int w, h;
+    view_size(&w, &h);
+    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    if (!v.window) {
+        std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
+        v.failed = true;
+        return false;
+    }
+    return true;
+}
+
+// Device pixel to view pixel before scaling, for a view turned r quarter turns clockwise.
+void to_view(int x, int y, int* vx, int* vy) {
+    const int W = device().width, H = device().height;
+    switch (view().options.rotation) {
+        case 1: *vx = H - 1 - y; *vy = x; break;
+        case 2: *vx = W - 1 - x; *vy = H - 1 - y; break;
+        case 3: *vx = y; *vy = W - 1 - x; break;
+        default: *vx = x; *vy = y; break;
+    }
+}
+
+bool to_device(int vx, int vy, int* x, int* y) {
+    const int W = device().width, H = device().height, s = view().options.scale;
+    vx /= s;
+    vy /= s;
+    switch (view().options.rotation) {
+        case 1: *x = vy; *y = H - 1 - vx; break;
+        case 2: *x = W - 1 - vx; *y = H - 1 - vy; break;
+        case 3: *x = W - 1 - vy; *y = vx; break;
+        default: *x = vx; *y = vy; break;
+    }
+    return *x >= 0 && *y >= 0 && *x < W && *y < H;
+}
+
+void present() {
+    View& v = view();
+    SDL_Surface* surf = SDL_GetWindowSurface(v.window);
+    if (!surf) return;
+    if (v.lut.empty() || v.lut_format != surf->format->format) {
+        v.lut.resize(65536);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            uint8_t r = uint8_t(((p >> 11) & 0x1F) << 3 | ((p >> 11) & 0x1F) >> 2);
+            uint8_t g = uint8_t(((p >> 5) & 0x3F) << 2 | ((p >> 5) & 0x3F) >> 4);
+            uint8_t b = uint8_t((p & 0x1F) << 3 | (p & 0x1F) >> 2);
+            v.lut[p] = SDL_MapRGB(surf->format, r, g, b);
+        }
+        v.lut_format = surf->format->format;
+    }
+    if (surf->format->BytesPerPixel != 4) return;
+    int w, h;
+    view_size(&w, &h);
+    if (surf->w < w || surf->h < h) return;
+    const int s = v.options.scale;
+    SDL_LockSurface(surf);
+    auto* base = static_cast<uint8_t*>(surf->pixels);
+    for (int y = 0; y < device().height; ++y)
+        for (int x = 0; x < device().width; ++x) {
+            uint32_t c = v.lut[*device_pixel(x, y)];
+            int vx, vy;
+            to_view(x, y, &vx, &vy);
+            for (int j = 0; j < s; ++j) {
+                auto* row = reinterpret_cast<uint32_t*>(base + size_t(vy * s + j) * size_t(surf->pitch)) + vx * s;
+                for (int i = 0; i < s; ++i) row[i] = c;
+            }
+        }
+    SDL_UnlockSurface(surf);
+    SDL_UpdateWindowSurface(v.window);
+    v.shown_generation = device_screen_generation();
+    v.last_present = SDL_GetTicks();
+    v.force = false;
+}
+
+void turn(int quarters) {
+    View& v = view();
+    v.options.rotation = (v.options.rotation + quarters + 4) % 4;
+    int w, h;
+    view_size(&w, &h);
+    SDL_SetWindowSize(v.window, w, h);
+    v.force = true;
+}
+
+void key(SDL_Keycode sym, bool down) {
+    if (UINT vk = vk_for_host_key(int32_t(sym))) device_key_event(vk, down);
+}
+
+void controller_axis(const SDL_ControllerAxisEvent& e) {
+    for (const auto& b : controller_axis_bindings()) {
+        if (b.sdl_axis != e.axis) continue;
+        int now = e.value <= -controller_axis_threshold ? -1 : e.value >= controller_axis_threshold ? 1 : 0;
+        int& before = view().axis_state[{e.which, e.axis}];
+        if (now == before) return;
+        if (before) device_key_event(before < 0 ? b.vk_negative : b.vk_positive, false);
+        if (now) device_key_event(now < 0 ? b.vk_negative : b.vk_positive, true);
+        before = now;
+    }
+}
+
+void handle(const SDL_Event& e) {
+    View& v = view();
+    switch (e.type) {
+        case SDL_QUIT: input_host_close(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) input_host_close();
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_host_focus(false);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input_host_focus(true);
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) v.force = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            if (e.key.repeat) break;
+            SDL_Keycode sym = e.key.keysym.sym;
+            if (sym == SDLK_F11 || sym == SDLK_F12) {
+                if (down) turn(sym == SDLK_F12 ? 1 : -1);
+            } else if (sym == SDLK_F10) {
+                if (down && !v.options.dump_path.empty()) host_dump_screen(v.options.dump_path);
+            } else {
+                key(sym, down);
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            int x, y;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            // A release off the screen still ends the tap, at the nearest edge.
+            if (to_device(e.button.x, e.button.y, &x, &y) || !down)
+                input_tap(std::clamp(x, 0, device().width - 1), std::clamp(y, 0, device().height - 1), down);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+                v.controllers[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = v.controllers.find(e.cdevice.which); it != v.controllers.end()) {
+                SDL_GameControllerClose(it->second);
+                v.controllers.erase(it);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (UINT vk = vk_for_controller_button(e.cbutton.button))
+                device_key_event(vk, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION: controller_axis(e.caxis); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void host_view_configure(const HostViewOptions& options) {
+    View& v = view();
+    v.options = options;
+    v.options.scale = std::clamp(options.scale, 1, 16);
+    v.options.rotation = ((options.rotation % 4) + 4) % 4;
+    if (v.window) turn(0);
+}
+
+const HostViewOptions& host_view_options() { return view().options; }
+
+bool host_dump_screen(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const int W = device().width, H = device().height;
+    std::fprintf(f, "P6\n%d %d\n255\n", W, H);
+    std::vector<uint8_t> row(size_t(W) * 3);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            uint16_t p = *device_pixel(x, y);
+            unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
+            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
+            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    bool ok = std::fclose(f) == 0;
+    std::fprintf(stderr, "vexo: device screen written to %s\n", path.c_str());
+    return ok;
+}
+
+void sdl2_pump(int wait_ms) {
+    if (!start()) {
+        // Without a window the application would wait for input forever.
+        input_host_close();
+        return;
+    }
+    View& v = view();
+    uint32_t now = SDL_GetTicks();
+    if (v.force || (device_screen_generation() != v.shown_generation && now - v.last_present >= kPresentIntervalMs))
+        present();
+    SDL_Event e;
+    if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e);
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void sdl2_raise() {
+    if (view().window) {
+        SDL_RestoreWindow(view().window);
+        SDL_RaiseWindow(view().window);
+    }
+}
+
+void sdl2_shutdown() {
+    View& v = view();
+    for (auto& [id, c] : v.controllers) SDL_GameControllerClose(c);
+    v.controllers.clear();
+    if (v.window) SDL_DestroyWindow(v.window);
+    v.window = nullptr;
+    if (v.started && !v.failed) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    v.started = false;
+    v.failed = false;
+}
+
+void host_view_close() { sdl2_shutdown(); }

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The program in its window under an X server of its own, driven by synthetic taps and keys as a
+# player would: run, pause, each dialog, resume, save and load a state, grab the screen, quit.
+# After each step the window's picture, the files and the registry file are checked.
+# usage: e2e_window.sh VEXO DEMO.BIN [FOLDER for the layout pictures]
+set -euo pipefail
+vexo=$1 rom=$2 keep=${3:-}
+work=$(mktemp -d)
+xpid= vpid=
+cleanup() {
+  [ -n "$vpid" ] && kill "$vpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for n in $(seq 91 160); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+  Xvfb :$n -screen 0 800x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xpid=$!
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  [ -e /tmp/.X11-unix/X$n ] && kill -0 $xpid 2>/dev/null && break
+  xpid=
+done
+[ -n "$xpid" ] || fail "no free X display"
+mkdir -p "$work/games" "$work/run" && chmod 700 "$work/run"
+cp "$rom" "$work/games/demo.bin"
+export DISPLAY=:$n XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+export SDL_AUDIODRIVER=dummy
+registry=$work/cfg/vexo/registry.txt
+
+"$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" &
+vpid=$!
+wid=
+for _ in $(seq 100); do
+  wid=$(xdotool search --name '^Vexo$' 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window"
+
+# xwd reads the window without grabbing anything, so the window keeps its focus.
+shot() { xwd -silent -id "$wid" | convert xwd:- "$work/$1.png"; }
+rgb() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != "0" ]; }
+key() { xdotool key --window "$wid" --delay 80 "$@"; sleep 0.4; }
+tap() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
+menu_bar=214,219,231  # the menu bar colour through the 5-6-5 screen
+expect_running() {
+  shot a; sleep 0.3; shot b
+  differ "$work/a.png" "$work/b.png" || fail "$1: the picture does not move"
+  [ "$(rgb "$work/b.png" 20 620)" != $menu_bar ] || fail "$1: the menu bar shows while running"
+}
+expect_paused() {
+  shot a; sleep 0.3; shot b
+  differ "$work/a.png" "$work/b.png" && fail "$1: the picture moves while paused"
+  [ "$(rgb "$work/b.png" 20 620)" = $menu_bar ] || fail "$1: no menu bar while paused"
+}
+has() { grep -q "$2" "$1" || fail "$1 lacks $2"; }
+
+sleep 1.5
+expect_running "start"
+tap 240 300
+expect_paused "tap"
+
+key F2 Return                     # Options > Display...
+shot dialog
+[ "$(rgb "$work/dialog.png" 40 26)" = 0,48,99 ] || fail "no Display dialog"
+tap 38 208                        # Smooth Stretch off
+key F1
+key F2 Down Return                # Options > Sound...
+tap 38 220                        # Stereo Sound off
+key F1
+key F2 Down Down Return           # Options > Keys...
+tap 68 168                        # Up: capture the next key
+key v                             # application button 4
+key F1
+expect_paused "after the dialogs"
+
+tap 240 300
+expect_running "resume"
+tap 240 300
+key F1 Down Down Down Down Return  # File > Save State...
+key Return                         # the chooser's default name, State.mds
+[ -s "$work/games/State.mds" ] || fail "no state file beside the cartridge"
+expect_running "after saving"
+tap 240 300
+key F1 Down Down Down Return       # File > Load State...
+key Down Return                    # State.mds
+expect_running "after loading"
+tap 240 300
+key F1 Down Down Down Down Down Return  # File > Grab Image
+[ "$(stat -c %s "$work/dev/Screen000.tga")" = 230418 ] || fail "no whole-screen TGA"
+expect_paused "after the grab"
+
+# The four layouts, each resumed from the Display dialog.
+for layout in "Portrait-Large 266 118" "Landscape-Left 38 158" "Landscape-Right 266 158" "Portrait 38 118"; do
+  set -- $layout
+  key F2 Return
+  tap "$2" "$3"
+  key F1
+  tap 240 300
+  sleep 0.8
+  expect_running "$1"
+  [ -n "$keep" ] && mkdir -p "$keep" && cp "$work/b.png" "$keep/layout-$1.png"
+  tap 240 300
+done
+
+key F1 Down Down Down Down Down Down Return  # File > Exit
+for _ in $(seq 100); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
+wait "$vpid" || fail "exit status $?"
+vpid=
+[ "$(stat -c %s "$work/games/demo.srm")" = 16384 ] || fail "no cartridge-RAM file beside the cartridge"
+has "$registry" '"SmoothStretch"=dword:00000000'
+has "$registry" '"SoundStereo"=dword:00000000'
+has "$registry" '"KEY_UP"=dword:000000c4'
+has "$registry" '"Landscape"=dword:00000000'
+has "$registry" 'RomInitDir.*Storage Card'
+echo "window run: every step as expected"

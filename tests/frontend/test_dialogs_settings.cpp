@@ -1,0 +1,278 @@
+// The Keys, Display and Sound dialogs opened from the paused shell and driven by taps and keys,
+// their rules read back from the controls and the settings record.
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "frontend/dialogs.h"
+#include "platform/input.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// A chain of dialog actions delivered one after another from inside the dialog's own loop:
+// each step queues its input and then the next step, so taps land on controls as they are now.
+class DialogScript {
+public:
+    DialogScript& tap(int id) {
+        steps.push_back([id] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(GetActiveWindow(), id), &r);
+            headless_tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        });
+        return *this;
+    }
+    // A drop-down list's rectangle includes the open list: its box is the top row.
+    DialogScript& tap_top(int id) {
+        steps.push_back([id] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(GetActiveWindow(), id), &r);
+            headless_tap((r.left + r.right) / 2, r.top + 6);
+        });
+        return *this;
+    }
+    DialogScript& press(UINT vk) {
+        steps.push_back([vk] { headless_press(vk); });
+        return *this;
+    }
+    DialogScript& type(const wchar_t* keys) {
+        steps.push_back([keys] { headless_type(keys); });
+        return *this;
+    }
+    // Runs inside the dialog with its window.
+    DialogScript& check(std::function<void(HWND)> f) {
+        steps.push_back([f] { f(GetActiveWindow()); });
+        return *this;
+    }
+    DialogScript& ok() { return press(VK_F1); }
+    DialogScript& cancel() { return press(VK_F2); }
+    // Queues the script; the flag is set when its last step has been delivered.
+    std::shared_ptr<bool> start() {
+        auto done = std::make_shared<bool>(false);
+        steps.push_back([done] { *done = true; });
+        next(std::make_shared<std::deque<std::function<void()>>>(std::move(steps)));
+        return done;
+    }
+
+private:
+    std::deque<std::function<void()>> steps;
+    static void next(std::shared_ptr<std::deque<std::function<void()>>> q) {
+        headless_call([q] {
+            if (q->empty()) return;
+            auto step = std::move(q->front());
+            q->pop_front();
+            step();
+            next(q);
+        });
+    }
+};
+
+bool ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+bool shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)); }
+bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
+std::wstring text(HWND dialog, int id) {
+    wchar_t t[64] = {};
+    GetDlgItemTextW(dialog, id, t, 64);
+    return t;
+}
+
+}  // namespace
+
+TEST(KeyName, NoneOrHexAtLeastTwoWide) {
+    EXPECT_EQ(key_name(0), L"...");
+    EXPECT_EQ(key_name(0x1B), L"0x1b");
+    EXPECT_EQ(key_name(5), L"0x 5");
+    EXPECT_EQ(key_name(0xC1), L"0xc1");
+    EXPECT_EQ(key_name(0x1234), L"0x1234");
+}
+
+class DialogTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        launch();
+    }
+    // The dialog from the Options menu, with `script` delivered while it is open.
+    void open(UINT command_id, DialogScript& script) {
+        std::shared_ptr<bool> done = script.start();
+        command(command_id);
+        drain();  // the key-up of the last press
+        EXPECT_TRUE(*done) << "the dialog ended before its script did";
+    }
+};
+
+TEST_F(DialogTest, KeysCaptureThroughTheButtonsAndOkStoresThem) {
+    settings.Enable6Button = 0;
+    DialogScript s;
+    s.check([](HWND d) {
+         EXPECT_TRUE(ticked(d, KEYS_THREE_BUTTON));
+         EXPECT_FALSE(shown(d, KEYS_BUTTON + int(KEY_X))) << "X, Y, Z only with six buttons";
+         EXPECT_FALSE(shown(d, KEYS_NAME + int(KEY_Z)));
+         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"0xc1");
+         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_MENU)), L"0x1b");
+     })
+        .tap(KEYS_BUTTON + int(KEY_A))
+        .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"..."); })
+        .press(VK_LWIN)  // the Start-menu key stays with the shell on Pocket PC
+        .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"..."); })
+        .press(VK_RIGHT)
+        .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"0x27"); })
+        .press('Q')  // not capturing: swallowed
+        .tap(KEYS_SIX_BUTTON)
+        .check([](HWND d) { EXPECT_TRUE(shown(d, KEYS_BUTTON + int(KEY_X))); })
+        .tap(KEYS_BUTTON + int(KEY_X))
+        .press('Q')
+        .ok();
+    open(IDM_KEYS, s);
+    EXPECT_EQ(settings.keys[KEY_A], 0x27u);
+    EXPECT_EQ(settings.keys[KEY_X], uint32_t('Q'));
+    EXPECT_EQ(settings.Enable6Button, 1);
+}
+
+TEST_F(DialogTest, KeysCancelRestoresCapturesButKeepsTheButtonCount) {
+    settings.Enable6Button = 1;
+    const uint32_t b = settings.keys[KEY_B], start = settings.keys[KEY_START];
+    DialogScript s;
+    s.tap(KEYS_BUTTON + int(KEY_B)).press('B').tap(KEYS_BUTTON + int(KEY_START)).press('S');
+    s.check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_START)), L"0x53"); });
+    s.tap(KEYS_THREE_BUTTON).cancel();
+    open(IDM_KEYS, s);
+    EXPECT_EQ(settings.keys[KEY_B], b);
+    EXPECT_EQ(settings.keys[KEY_START], start);
+    EXPECT_EQ(settings.Enable6Button, 0) << "Cancel stores the three/six-button choice";
+}
+
+TEST_F(DialogTest, KeysCaptureNeedsTheGameApiInput) {
+    model.gx_input_refused = true;
+    quit();
+    restart();
+    launch();
+    DialogScript s;
+    s.tap(KEYS_BUTTON + int(KEY_UP)).check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"0x26"); });
+    s.press('U').ok();
+    open(IDM_KEYS, s);
+    EXPECT_EQ(settings.keys[KEY_UP], 0x26u);
+}
+
+TEST_F(DialogTest, DisplayLayoutsFpsLimitAndTheExclusivePair) {
+    settings.PortraitLarge = 1;
+    settings.FPSLimit = 0;
+    settings.FastRender = 0;
+    settings.EnableShadow = 1;
+    DialogScript s;
+    s.check([](HWND d) {
+         EXPECT_TRUE(ticked(d, DISPLAY_PORTRAIT_LARGE));
+         EXPECT_FALSE(ticked(d, DISPLAY_FPS_LIMIT));
+         EXPECT_FALSE(enabled(d, DISPLAY_FPS_EDIT));
+         EXPECT_TRUE(shown(d, DISPLAY_KEYPAD)) << "the keypad box belongs to Pocket PC";
+         SetDlgItemTextW(d, DISPLAY_FPS_EDIT, L"");
+     })
+        .tap(DISPLAY_FPS_LIMIT)
+        .check([](HWND d) {
+            EXPECT_TRUE(enabled(d, DISPLAY_FPS_EDIT));
+            EXPECT_EQ(text(d, DISPLAY_FPS_EDIT), L"60") << "an empty box gets 60";
+        })
+        .tap(DISPLAY_FAST_RENDER)
+        .check([](HWND d) {
+            EXPECT_TRUE(ticked(d, DISPLAY_FAST_RENDER));
+            EXPECT_FALSE(ticked(d, DISPLAY_SHADOW));
+        })
+        .tap(DISPLAY_SHADOW)
+        .check([](HWND d) {
+            EXPECT_TRUE(ticked(d, DISPLAY_SHADOW));
+            EXPECT_FALSE(ticked(d, DISPLAY_FAST_RENDER));
+        })
+        .tap(DISPLAY_LANDSCAPE_RIGHT)
+        .ok();
+    open(IDM_DISPLAY, s);
+    EXPECT_EQ(settings.Landscape, 1);
+    EXPECT_EQ(settings.LandscapeLeft, 0);
+    EXPECT_EQ(settings.PortraitLarge, 1) << "landscape layouts leave it as it was";
+    EXPECT_EQ(settings.FPSLimit, 60u);
+    EXPECT_EQ(settings.FastRender, 0);
+    EXPECT_EQ(settings.EnableShadow, 1);
+
+    DialogScript t;
+    t.check([](HWND d) {
+         EXPECT_TRUE(ticked(d, DISPLAY_LANDSCAPE_RIGHT));
+         EXPECT_TRUE(ticked(d, DISPLAY_FPS_LIMIT));
+     })
+        .tap(DISPLAY_PORTRAIT)
+        .tap(DISPLAY_FPS_LIMIT)  // unticked: stores 0
+        .ok();
+    open(IDM_DISPLAY, t);
+    EXPECT_EQ(settings.Landscape, 0);
+    EXPECT_EQ(settings.PortraitLarge, 0) << "Portrait clears it";
+    EXPECT_EQ(settings.FPSLimit, 0u);
+}
+
+TEST_F(DialogTest, DisplayFpsTypedAndCancelStoresNothing) {
+    DialogScript s;
+    s.tap(DISPLAY_FPS_LIMIT).tap(DISPLAY_FPS_EDIT);
+    s.press(VK_BACK).press(VK_BACK).type(L"30").ok();
+    open(IDM_DISPLAY, s);
+    EXPECT_EQ(settings.FPSLimit, 30u);
+
+    DialogScript t;
+    t.tap(DISPLAY_LANDSCAPE_LEFT).tap(DISPLAY_SMOOTH).cancel();
+    open(IDM_DISPLAY, t);
+    EXPECT_EQ(settings.Landscape, 0);
+    EXPECT_EQ(settings.SmoothStretch, 1);
+}
+
+TEST_F(DialogTest, DisplayHidesTheKeypadBoxOffPocketPc) {
+    quit();
+    model = device_model_for(DeviceKind::Smartphone176);
+    restart();
+    launch();
+    settings.EnableScreenKeypad = 1;
+    DialogScript s;
+    s.check([](HWND d) { EXPECT_FALSE(shown(d, DISPLAY_KEYPAD)); }).ok();
+    open(IDM_DISPLAY, s);
+    EXPECT_EQ(settings.EnableScreenKeypad, 0) << "a hidden box reads as not ticked";
+}
+
+TEST_F(DialogTest, SoundRateListAndTheEnableBox) {
+    settings.SoundSampleRate = 8000;
+    DialogScript s;
+    s.check([](HWND d) {
+         EXPECT_EQ(SendDlgItemMessageW(d, SOUND_RATE, CB_GETCOUNT, 0, 0), 5);
+         EXPECT_EQ(SendDlgItemMessageW(d, SOUND_RATE, CB_GETCURSEL, 0, 0), 0);
+         EXPECT_TRUE(enabled(d, SOUND_RATE));
+     })
+        .tap_top(SOUND_RATE)
+        .press(VK_DOWN)
+        .press(VK_DOWN)
+        .press(VK_RETURN)
+        .check([](HWND d) { EXPECT_EQ(SendDlgItemMessageW(d, SOUND_RATE, CB_GETCURSEL, 0, 0), 2); })
+        .tap(SOUND_ENABLE)
+        .check([](HWND d) {
+            EXPECT_FALSE(enabled(d, SOUND_RATE));
+            EXPECT_FALSE(enabled(d, SOUND_STEREO));
+            EXPECT_TRUE(enabled(d, SOUND_Z80));
+        })
+        .tap(SOUND_Z80)
+        .ok();
+    open(IDM_SOUND, s);
+    EXPECT_EQ(settings.SoundSampleRate, 22050u);
+    EXPECT_EQ(settings.EnableSound, 0);
+    EXPECT_EQ(settings.EnableZ80, 0);
+}
+
+TEST_F(DialogTest, SoundUnknownRateHasNoSelectionAndIsKept) {
+    settings.SoundSampleRate = 12000;
+    DialogScript s;
+    s.check([](HWND d) { EXPECT_EQ(SendDlgItemMessageW(d, SOUND_RATE, CB_GETCURSEL, 0, 0), CB_ERR); })
+        .tap(SOUND_STEREO)
+        .ok();
+    open(IDM_SOUND, s);
+    EXPECT_EQ(settings.SoundSampleRate, 12000u);
+    EXPECT_EQ(settings.SoundStereo, 0);
+}
+
+TEST_F(DialogTest, TitleBarOkStoresOnPocketPc) {
+    DialogScript s;
+    s.tap(SOUND_STEREO).check([](HWND d) { SendMessageW(d, WM_COMMAND, IDOK, 0); });
+    open(IDM_SOUND, s);
+    EXPECT_EQ(settings.SoundStereo, 0);
+}

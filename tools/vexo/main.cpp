@@ -1,0 +1,165 @@
+// The host program: chooses the device, shows its screen in a desktop window (or runs it
+// headless), places a cartridge given on the command line in the device's file system as the
+// file chooser's first answer, and runs the application.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/filedialog.h"
+#include "platform/files.h"
+#include "platform/headless/headless_window.h"
+#include "platform/host.h"
+#include "platform/library.h"
+#include "platform/text.h"
+#include "platform/waveout.h"
+#include "tools/common/png_write.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: vexo [options] [CARTRIDGE]\n"
+    "Runs the Vexo handheld application on an emulated Windows CE device.\n"
+    "\n"
+    "  --device ppc240|ppc480|sp176  the device: Pocket PC 240x320 (default), Pocket PC 480x640,\n"
+    "                                Smartphone 176x220\n"
+    "  --scale N                     window zoom, 1 to 8 (default 2; 1 for ppc480)\n"
+    "  --root DIR                    folder holding the device's file system (default\n"
+    "                                $XDG_DATA_HOME/vexo/device or ~/.local/share/vexo/device)\n"
+    "  --headless                    no window: start the application, let it paint, close it\n"
+    "                                (with --frames: run it that long)\n"
+    "  --frames N                    end the run after N emulated frames, through the\n"
+    "                                application's ordinary exit\n"
+    "  --screenshot F.png            at that moment, the whole device screen as a PNG\n"
+    "  --wav F.wav                   headless: the sound the device played, as a WAV file\n"
+    "  --stats                       at exit: the sound underruns of the run\n"
+    "  --dump FILE                   F10 writes the device screen to FILE (binary PPM); headless,\n"
+    "                                the screen is written there at the end\n"
+    "  --help                        this text\n"
+    "\n"
+    "CARTRIDGE is shown to the device as \"\\Storage Card\\NAME\" (its host folder mounted there)\n"
+    "and is the file chooser's first answer, so it starts as if chosen from the menu.\n"
+    "\n"
+    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise;\n"
+    "F10 writes the screen (with --dump). The mouse is the pen.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vexo: %s\n", message.c_str());
+    return 2;
+}
+
+std::string screenshot_path, wav_path;
+int output_status = 0;
+
+// At the end of a run of --frames: the screen as the player sees it, and the sound so far.
+void write_outputs() {
+    if (!screenshot_path.empty()) {
+        const DeviceModel& m = device();
+        std::vector<uint16_t> picture(size_t(m.width) * size_t(m.height));
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) picture[size_t(y) * size_t(m.width) + size_t(x)] = *device_pixel(x, y);
+        if (png_write_rgb565(screenshot_path.c_str(), picture.data(), m.width, m.height, m.width) != 0)
+            output_status = fail("cannot write " + screenshot_path);
+    }
+    if (!wav_path.empty() && !headless_audio_write_wav(wav_path)) output_status = fail("cannot write " + wav_path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DeviceKind kind = DeviceKind::PocketPc240;
+    int scale = 0;
+    std::string root, dump, cartridge;
+    bool headless = false, stats = false;
+    uint64_t frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--device") {
+            const char* v = value();
+            if (!v) return fail("--device needs ppc240, ppc480 or sp176");
+            if (!std::strcmp(v, "ppc240")) kind = DeviceKind::PocketPc240;
+            else if (!std::strcmp(v, "ppc480")) kind = DeviceKind::PocketPc480;
+            else if (!std::strcmp(v, "sp176")) kind = DeviceKind::Smartphone176;
+            else return fail(std::string("unknown device ") + v + " (ppc240, ppc480 or sp176)");
+        } else if (a == "--scale") {
+            const char* v = value();
+            char* end = nullptr;
+            long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end || n < 1 || n > 8) return fail("--scale needs a whole number from 1 to 8");
+            scale = int(n);
+        } else if (a == "--root") {
+            const char* v = value();
+            if (!v || !*v) return fail("--root needs a folder");
+            root = v;
+        } else if (a == "--dump") {
+            const char* v = value();
+            if (!v || !*v) return fail("--dump needs a file name");
+            dump = v;
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--frames") {
+            const char* v = value();
+            char* end = nullptr;
+            unsigned long long n = v && *v != '-' ? std::strtoull(v, &end, 10) : 0;
+            if (!v || *end || n < 1) return fail("--frames needs a whole number of at least 1");
+            frames = n;
+        } else if (a == "--screenshot" || a == "--wav") {
+            const char* v = value();
+            if (!v || !*v) return fail(a + " needs a file name");
+            (a == "--wav" ? wav_path : screenshot_path) = v;
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option " + a + " (see --help)");
+        } else if (cartridge.empty()) {
+            cartridge = a;
+        } else {
+            return fail("only one cartridge can be given");
+        }
+    }
+
+    if ((!screenshot_path.empty() || !wav_path.empty()) && !frames) return fail("--screenshot and --wav need --frames");
+    if (!wav_path.empty() && !headless) return fail("--wav needs --headless");
+
+    DeviceModel model = device_model_for(kind);
+    model.root = root.empty() ? default_device_root() : root;
+    if (model.root.empty()) return fail("no device folder: give --root or set HOME");
+    device_start(model, headless ? Backend::Headless : Backend::Sdl2);
+    if (!wav_path.empty()) headless_audio_record(true);
+    HostRun run;
+    run.frames = frames;
+    run.at_limit = write_outputs;
+
+    if (!cartridge.empty()) {
+        std::error_code ec;
+        auto path = std::filesystem::absolute(cartridge, ec);
+        if (ec || !std::filesystem::is_regular_file(path, ec)) return fail("cannot find cartridge " + cartridge);
+        std::wstring name;
+        if (!wide_from_utf8(path.filename().string(), &name) ||
+            !device_mount(L"\\Storage Card", path.parent_path().string()))
+            return fail("cannot show " + cartridge + " to the device");
+        filedialog_set_first_answer(L"\\Storage Card\\" + name);
+        run.cartridge_given = true;
+    }
+    host_run_configure(run);
+
+    HostViewOptions view;
+    view.scale = scale ? scale : kind == DeviceKind::PocketPc480 ? 1 : 2;
+    view.dump_path = dump;
+    host_view_configure(view);
+    // The application starts, paints its first screen and is closed again.
+    if (headless && !frames) headless_when_painted([] { headless_host_close(); });
+
+    int rc = app_main(GetModuleHandleW(nullptr));
+    if (stats) std::fprintf(stderr, "vexo: %u sound underruns\n", wave_underruns());
+    if (headless && !dump.empty()) host_dump_screen(dump);
+    host_view_close();
+    return rc ? rc : output_status;
+}
