@@ -198,12 +198,16 @@ void io_write8(uint32_t a, uint8_t v) {
         io_port_write(a, v);
         return;
     }
+    // Both lines are bit 0 of the byte (bit 8 of the word); the other bits are not wired.
     if (a == 0xA11100) {
-        machine.misc.z80_run = v ^ 1;
+        machine.misc.z80_run = (v & 1) ^ 1;
         return;
     }
+    // A Z80 held in reset does not run, whoever has its bus; released, it starts from address 0
+    // with its registers as the reset left them.
     if (a == 0xA11200) {
-        if (v == 0) z80_reset();
+        if (!(v & 1)) z80_reset();
+        machine.misc.z80_reset_held = (v & 1) ^ 1;
         return;
     }
     if (a == 0xA06000) {

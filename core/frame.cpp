@@ -20,7 +20,7 @@ constexpr int fast_block_lines = 14;
 
 const FrameTiming& timing() { return machine.misc.pal ? pal : ntsc; }
 
-bool z80_running() { return (core_options & OPT_Z80) && machine.misc.z80_run; }
+bool z80_running() { return (core_options & OPT_Z80) && machine.misc.z80_run && !machine.misc.z80_reset_held; }
 
 void frame_start_status() {
     VideoState& v = machine.video;

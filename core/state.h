@@ -16,7 +16,7 @@ struct MiscState {
     uint8_t z80_run;
     uint8_t pad_th_phase[2];
     int16_t scanline;
-    uint8_t reserved0;
+    uint8_t z80_reset_held;  // 1 while the 68000 holds the Z80's reset line (0xA11200 bit 0 = 0)
     uint8_t hw_version;
     uint8_t pal;
     uint8_t sram_reg;

@@ -6,9 +6,21 @@
 #include "core/state.h"
 #include "sound/sound.h"
 
+// A Z80 access through the bank window waits for the 68000 to give up its bus: 3.3 Z80 cycles
+// on average as measured on consoles (the 68000's bus cycle is 4 of its clocks, 7 / 15 of a
+// Z80 cycle each, and the arbiter's hand-over comes on top). Where in that cycle the access
+// falls is modelled by the Z80's own position in its slice, so the wait needs no state of its
+// own: 3 cycles, or 4 one time in three.
+static void bank_window_wait() {
+    z80_ctx.cycles -= 3 + (uint32_t(z80_ctx.cycles) % 3 == 0 ? 1 : 0);
+}
+
 uint8_t z80_read8(uint16_t address) {
     if (address < 0x2000) return machine.zram[address];
-    if (address >= 0x8000) return uint8_t(bus_read8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF)));
+    if (address >= 0x8000) {
+        bank_window_wait();
+        return uint8_t(bus_read8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF)));
+    }
     if (address >= 0x4000 && address < 0x6000) return (core_options & OPT_YM2612) ? ym2612_read_status() : 0;
     return 0;
 }
@@ -27,6 +39,7 @@ void z80_write8(uint8_t value, uint16_t address) {
         return;
     }
     if (address >= 0x8000) {
+        bank_window_wait();
         bus_write8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF), value);
         return;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sound/sn76496.h"
+#include "sound/sound_step.h"
 
 Sn76496State sn76496;
 
@@ -72,6 +73,7 @@ void sn76496_init(uint32_t clock, int32_t rate) {
 }
 
 void sn76496_write(uint8_t value) {
+    sound_catch_up();
     Sn76496State& s = sn76496;
     if (value & 0x80) {
         const int r = (value >> 4) & 7;
@@ -147,7 +149,22 @@ static void noise_run(int64_t& count, int32_t& output, uint32_t& shift, uint32_t
     }
 }
 
-void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
+// A tone whose half-period is shorter than an output sample lies above half the output rate:
+// it sounds as its average level, and its edges only keep its phase for a later, lower tone.
+static void tone_above_band(int64_t& count, int32_t& output, int64_t period, int n, int32_t* high) {
+    std::fill_n(high, n, sn_step / 2);
+    const int64_t span = int64_t(n) * sn_step;
+    if (count > span) {
+        count -= span;
+        return;
+    }
+    const int64_t deficit = span - count, edges = deficit / period + 1;
+    count = edges * period - deficit;
+    if (edges & 1) output ^= 1;
+}
+
+template <typename Sample>
+static void render(Sample* buffer, int32_t n, bool stereo) {
     Sn76496State& s = sn76496;
     if (!buffer || n <= 0 || s.step_per_sample == 0) return;
     // A chip that was never initialised has no periods; stepping it would never end.
@@ -176,23 +193,27 @@ void sn76496_update(int16_t* buffer, int32_t n, bool stereo) {
         const int m = int(std::min<int32_t>(n - done, run));
         for (int i = 0; i < 4; ++i) {
             if (skip[i]) std::fill_n(high[i], m, 0);
+            else if (i < 3 && s.period[i] < sn_step) tone_above_band(count[i], s.output[i], s.period[i], m, high[i]);
             else if (i < 3) tone_run(count[i], s.output[i], s.period[i], m, high[i]);
             else noise_run(count[3], s.output[3], shift, taps, s.period[3], m, high[3]);
         }
-        int16_t* p = buffer + int64_t(done) * step_out;
+        Sample* p = buffer + int64_t(done) * step_out;
         for (int k = 0; k < m; ++k) {
             int64_t out = int64_t(high[0][k]) * s.volume_level[0] + int64_t(high[1][k]) * s.volume_level[1] +
                           int64_t(high[2][k]) * s.volume_level[2] + int64_t(high[3][k]) * s.volume_level[3];
             if (out > 0x47FF0000) out = 0x47FF0000;
-            const int16_t v = int16_t(out >> 16);
-            p[k * step_out] = int16_t(p[k * step_out] + v);
-            if (stereo) p[k * step_out + 1] = int16_t(p[k * step_out + 1] + v);
+            const int32_t v = int32_t(out >> 16);
+            p[k * step_out] = Sample(p[k * step_out] + v);
+            if (stereo) p[k * step_out + 1] = Sample(p[k * step_out + 1] + v);
         }
         done += m;
     }
     for (int i = 0; i < 4; ++i) s.count[i] = int32_t(count[i]);
     s.noise_shift = shift;
 }
+
+void sn76496_update(int16_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
+void sn76496_mix(int32_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
 
 void sn76496_post_load() {
     Sn76496State& s = sn76496;

@@ -27,5 +27,7 @@ extern Sn76496State sn76496;
 
 void sn76496_init(uint32_t clock, int32_t rate);
 void sn76496_update(int16_t* buffer, int32_t n, bool stereo);
+// The same added into the wide mix of the sound stepping.
+void sn76496_mix(int32_t* buffer, int32_t n, bool stereo);
 
 constexpr uint32_t sn76496_clock_ntsc = 3579540, sn76496_clock_pal = 3546894;

@@ -18,10 +18,18 @@ void sound_frame_end();
 
 void ym2612_write(int port, uint8_t value);
 uint8_t ym2612_read_status();
+// Called with every byte written to the DAC data register when set (for tools and tests).
+extern void (*ym2612_dac_listener)(uint8_t value);
 void ym2612_post_load();
 void sn76496_write(uint8_t value);
 // Brings a raw-loaded block into the ranges the chip itself produces.
 void sn76496_post_load();
+
+// The output stage's high-pass state, for the save state's extension bytes: a loaded state
+// goes on sample for sample as the saved one.
+constexpr size_t sound_output_state_size = 8;
+void sound_output_state(uint8_t out[sound_output_state_size]);
+void sound_output_load(const uint8_t in[sound_output_state_size]);
 
 // The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
 uint8_t* ym2612_state_block();

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sound/sound_step.h"
 #include "sound/ym2612.h"
 #include "sound/ym2612_engine.h"
 
 Ym2612State ym2612;
+void (*ym2612_dac_listener)(uint8_t value);
 
 // False until ym2612_init has built the tables and connections.
 static bool ym_ready;
@@ -14,8 +16,14 @@ uint8_t* ym2612_state_block() { return reinterpret_cast<uint8_t*>(&ym2612); }
 
 static void mark_stale(Ym2612Channel& ch) { ch.op[0].phase_step = -1; }
 
-static uint32_t timer_a_period(uint32_t ta) { return 18 * (1024 - ta); }
-static uint32_t timer_b_period(uint32_t tb) { return 288 * (256 - tb); }
+// The timers count in sevenths of a chip clock, so that a scanline (3420 master clocks, the
+// chip running at master / 7 on both standards) is a whole number of units and what is left
+// of a count at the end of a line carries into the next. One count of timer A is 144 chip
+// clocks, one of timer B 16 of those.
+constexpr uint32_t timer_units_per_clock = 7, timer_units_per_line = 3420;
+constexpr uint32_t timer_a_unit = 144 * timer_units_per_clock, timer_b_unit = 16 * timer_a_unit;
+static uint32_t timer_a_period(uint32_t ta) { return timer_a_unit * (1024 - ta); }
+static uint32_t timer_b_period(uint32_t tb) { return timer_b_unit * (256 - tb); }
 
 static void set_timer_a(uint32_t ta) {
     Ym2612Chip& chip = ym2612.chip;
@@ -65,7 +73,10 @@ static void write_global(uint8_t r, uint8_t v) {
         }
         break;
     }
-    case 0x2A: ym2612.dac_out = (int32_t(v) - 128) * 64; break;
+    case 0x2A:
+        ym2612.dac_out = (int32_t(v) - 128) * 64;
+        if (ym2612_dac_listener) ym2612_dac_listener(v);
+        break;
     case 0x2B: ym2612.dac_enable = v & 0x80; break;
     default: break;
     }
@@ -166,7 +177,18 @@ static void write_channel(uint32_t r, uint8_t v) {
     }
 }
 
+// Writes that leave what the chip sounds as it is: the timers and the DAC data, which the line
+// stepping samples on its own. Everything else is heard from the line it is written in.
+static bool changes_sound(uint32_t reg, uint8_t value) {
+    if (reg >= 0x24 && reg <= 0x26) return false;
+    if (reg == 0x27) return ((value ^ ym2612.chip.mode) & 0xC0) != 0;
+    return reg != 0x2A;
+}
+
 void ym2612_write(int port, uint8_t value) {
+    if ((port & 1) && changes_sound((port & 2) ? 0x100u + ym2612.chip.address : ym2612.chip.address, value) &&
+        ym2612.addr_a1 == uint32_t((port >> 1) & 1))
+        sound_catch_up();
     switch (port & 3) {
     case 0:
         ym2612.chip.address = value;
@@ -194,22 +216,19 @@ void ym2612_write(int port, uint8_t value) {
 
 uint8_t ym2612_read_status() { return ym2612.chip.timer_flags; }
 
+// One line of a running timer; true when it overflowed in it (a short period, timer A near
+// 1023, can overflow more than once a line: the flag is set once).
+static bool timer_advance(uint32_t& count, uint32_t period) {
+    count += timer_units_per_line;
+    if (count < period || period == 0) return false;
+    count %= period;
+    return true;
+}
+
 void ym2612_timer_line() {
     Ym2612Chip& chip = ym2612.chip;
-    if (chip.mode & 1) {
-        chip.ta_count += 64;
-        if (chip.ta_count >= chip.tac) {
-            chip.ta_count -= chip.tac;
-            if (chip.mode & 4) chip.timer_flags |= 1;
-        }
-    }
-    if (chip.mode & 2) {
-        chip.tb_count += 64;
-        if (chip.tb_count >= chip.tbc) {
-            chip.tb_count -= chip.tbc;
-            if (chip.mode & 8) chip.timer_flags |= 2;
-        }
-    }
+    if ((chip.mode & 1) && timer_advance(chip.ta_count, chip.tac) && (chip.mode & 4)) chip.timer_flags |= 1;
+    if ((chip.mode & 2) && timer_advance(chip.tb_count, chip.tbc) && (chip.mode & 8)) chip.timer_flags |= 2;
 }
 
 // Silences every operator and clears the timer values; their periods follow the values, so a
@@ -360,9 +379,15 @@ void ym2612_load_extra(const uint8_t* b) {
 
 static int16_t clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
+// Adds a channel sum to an output sample: saturating into 16 bits, or plainly into the wide
+// mix that the output stage limits later.
+static void add_out(int16_t& out, int32_t v) { out = clamp16(out + v); }
+static void add_out(int32_t& out, int32_t v) { out += v; }
+
 // The chip is rendered a block at a time, channel by channel: channels share only the LFO and
 // the envelope clock, which the block records per sample first.
-void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
+template <typename Sample>
+static void render(Sample* buffer, int32_t n, bool stereo) {
     if (!ym_ready || !buffer || n <= 0) return;
     const bool special = ym2612.chip.mode & 0xC0;
     for (int c = 0; c < 6; ++c)
@@ -403,15 +428,18 @@ void ym2612_update(int16_t* buffer, int32_t n, bool stereo) {
         }
         // Silence adds nothing to the samples already in the buffer.
         if (mixed && stereo) {
-            int16_t* p = buffer + 2 * done;
+            Sample* p = buffer + 2 * done;
             for (int i = 0; i < count; ++i) {
-                p[2 * i] = clamp16(p[2 * i] + left[i]);
-                p[2 * i + 1] = clamp16(p[2 * i + 1] + right[i]);
+                add_out(p[2 * i], left[i]);
+                add_out(p[2 * i + 1], right[i]);
             }
         } else if (mixed) {
-            int16_t* p = buffer + done;
-            for (int i = 0; i < count; ++i) p[i] = clamp16(p[i] + left[i]);
+            Sample* p = buffer + done;
+            for (int i = 0; i < count; ++i) add_out(p[i], left[i]);
         }
         done += count;
     }
 }
+
+void ym2612_update(int16_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
+void ym2612_mix(int32_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }

@@ -93,5 +93,7 @@ void ym2612_set_rate();
 void ym2612_timer_line();
 // Adds n samples of FM output (n frames of left, right when stereo) into buffer, saturating.
 void ym2612_update(int16_t* buffer, int32_t n, bool stereo);
+// The same added without saturation into the wide mix of the sound stepping.
+void ym2612_mix(int32_t* buffer, int32_t n, bool stereo);
 
 constexpr uint32_t ym2612_clock_ntsc = 7670442, ym2612_clock_pal = 7600489;

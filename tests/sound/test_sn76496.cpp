@@ -114,6 +114,28 @@ TEST(Sn76496, SquareWaveIsAveragedOverEachSample) {
     EXPECT_EQ(noise[17], 0);
 }
 
+// Periods 0 and 1 (112 kHz) and 3 (37 kHz) lie above half of 44100 Hz: averaged per sample they
+// would fold back as whistles; they sound as their average level instead, with nothing left
+// that changes. Period 7 (16 kHz) is still a tone.
+TEST(Sn76496, TonesAboveHalfTheRateSoundAsTheirAverage) {
+    struct Case {
+        int period;
+        bool audible;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{7, true}}) {
+        sn76496_init(sn76496_clock_ntsc, 44100);
+        psg_tone(0, c.period, 0);
+        const std::vector<int16_t> out = psg_render(4410);
+        const auto [low, high] = std::minmax_element(out.begin() + 1, out.end());
+        if (c.audible) {
+            EXPECT_GT(*high - *low, 3000) << "period " << c.period;
+        } else {
+            EXPECT_EQ(*high - *low, 0) << "period " << c.period << ": no whistle left";
+            EXPECT_EQ(*low, 6143 / 2) << "period " << c.period << ": half of full level";
+        }
+    }
+}
+
 TEST(Sn76496, SilentChipAddsNothingAndStereoAddsToBoth) {
     sn76496_init(sn76496_clock_ntsc, 44100);
     std::vector<int16_t> buffer(400, 1234);

@@ -118,11 +118,11 @@ TEST(Ym2612Timers, OverflowPeriodsPerScanline) {
         int lines;  // lines from start to the first flag
     };
     const Case cases[] = {
-        {"TA 1023: period 18, a flag every line", false, 1023, 1},
-        {"TA 992: 18 x 32 / 64 = 9 lines", false, 992, 9},
-        {"TA 0: the longest period, 288 lines", false, 0, 288},
-        {"TB 254: 288 x 2 / 64 = 9 lines", true, 254, 9},
-        {"TB 0: 1152 lines", true, 0, 1152},
+        {"TA 1023: 144 chip clocks, a flag every line", false, 1023, 1},
+        {"TA 992: 32 x 144 clocks = 9.43 lines of 488.57 clocks", false, 992, 10},
+        {"TA 0: the longest period, 301.8 lines", false, 0, 302},
+        {"TB 254: 2 x 16 x 144 clocks = 9.43 lines", true, 254, 10},
+        {"TB 0: 1207.2 lines", true, 0, 1208},
     };
     for (const Case& c : cases) {
         fm_start(44100);
@@ -154,6 +154,41 @@ TEST(Ym2612Timers, OverflowPeriodsPerScanline) {
     }
 }
 
+// Over a long run the overflows keep the chip's rate: the part of a count left at the end of a
+// line is carried, never rounded away (music timed by timer B keeps the console's tempo).
+TEST(Ym2612Timers, LongRunsKeepTheChipsRate) {
+    struct Case {
+        bool timer_b;
+        uint32_t value;
+        double clocks;  // chip clocks per overflow
+    };
+    const Case cases[] = {{true, 200, 56 * 16 * 144.0}, {true, 0xF0, 16 * 16 * 144.0}, {false, 0x2A0, 352 * 144.0},
+                          {false, 1000, 24 * 144.0}};
+    constexpr int lines = 200000;
+    constexpr double clocks_per_line = 3420.0 / 7;
+    for (const Case& c : cases) {
+        fm_start(44100);
+        if (c.timer_b) {
+            fm_write(0, 0x26, uint8_t(c.value));
+        } else {
+            fm_write(0, 0x24, uint8_t(c.value >> 2));
+            fm_write(0, 0x25, uint8_t(c.value & 3));
+        }
+        const uint8_t run = c.timer_b ? 0x0A : 0x05, clear = c.timer_b ? 0x20 : 0x10;
+        fm_write(0, 0x27, run);
+        int overflows = 0;
+        for (int y = 0; y < lines; ++y) {
+            ym2612_timer_line();
+            if (ym2612_read_status()) {
+                ++overflows;
+                fm_write(0, 0x27, uint8_t(run | clear));
+            }
+        }
+        EXPECT_NEAR(overflows, lines * clocks_per_line / c.clocks, 1.0)
+            << (c.timer_b ? "timer B " : "timer A ") << c.value;
+    }
+}
+
 TEST(Ym2612Timers, FlagsNeedTheirEnableAndTimerBRestartsOnlyOnChange) {
     fm_start(44100);
     fm_write(0, 0x26, 254);
@@ -167,7 +202,7 @@ TEST(Ym2612Timers, FlagsNeedTheirEnableAndTimerBRestartsOnlyOnChange) {
     EXPECT_EQ(ym2612.chip.tb_count, count) << "the same value does not restart the count";
     fm_write(0, 0x26, 250);
     EXPECT_EQ(ym2612.chip.tb_count, 0u) << "a new value does";
-    EXPECT_EQ(ym2612.chip.tbc, 288u * 6);
+    EXPECT_EQ(ym2612.chip.tbc, 16u * 144 * 7 * 6) << "six counts of 16 x 144 chip clocks, in sevenths";
 }
 
 TEST(Ym2612Pitch, FundamentalMatchesTheFrequencyFormula) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/sound.h"
 #include "tests/common/testdata.h"
 #include "tests/tools/testrom_start.h"
 #include "tools/common/runner.h"
@@ -184,6 +185,44 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {17, 1, "and counted"},
         {18, 0xE0, "the bank the 68000 set through 0xA06000 (0x142) was in place"},
     });
+}
+
+// Every byte the Z80 writes to the DAC while a test listens.
+std::vector<uint8_t> dac_bytes;
+void record_dac(uint8_t v) { dac_bytes.push_back(v); }
+
+TEST_F(TestCartridge, Z80StreamsARomSampleToTheDac) {
+    if (!start("z80_stream.bin")) return;
+    dac_bytes.clear();
+    ym2612_dac_listener = record_dac;
+    const int frames = run_to_verdict(200);
+    ym2612_dac_listener = nullptr;
+    ASSERT_GT(frames, 0) << "no verdict; values: " << dump();
+    expect_results({
+        {0, 0, "held in reset, the Z80 does not run the driver loaded meanwhile"},
+        {1, 1, "released, it starts it from the beginning"},
+        {2, 0x42, "the driver took the command the 68000 left in its RAM"},
+        {3, 1, "and played the sample to its end"},
+    });
+    constexpr size_t length = 0x2000;
+    ASSERT_GE(dac_bytes.size(), length);
+    size_t wrong = 0, first_wrong = length;
+    for (size_t i = 0; i < length; ++i)
+        if (dac_bytes[i] != uint8_t(i * 37 + 11) && wrong++ == 0) first_wrong = i;
+    EXPECT_EQ(wrong, 0u) << "DAC bytes that differ from the ROM sample, the first at " << first_wrong;
+
+    // The loop takes 118 cycles a byte, one of them a read through the window: with the wait
+    // for the 68000's bus it plays at the pitch the console gives it.
+    constexpr int measured_frames = 50;
+    constexpr double z80_cycles_per_frame = 227.0 * 312;  // a PAL machine
+    dac_bytes.clear();
+    ym2612_dac_listener = record_dac;
+    for (int f = 0; f < measured_frames; ++f) runner_frame(0, false);
+    ym2612_dac_listener = nullptr;
+    const double cycles_per_byte = z80_cycles_per_frame * measured_frames / double(dac_bytes.size());
+    std::printf("streaming loop: %.2f Z80 cycles a byte, %.0f bytes a second\n", cycles_per_byte,
+                3546894.0 / cycles_per_byte);
+    EXPECT_NEAR(cycles_per_byte, 118 + 3.2, 0.3) << "118 cycles of instructions and the bus wait of 3 or 4";
 }
 
 TEST_F(TestCartridge, Z80BusRequestAndReset) {
