@@ -223,10 +223,11 @@ void z80_restart_in_irq() {
 }
 
 // "YM2612state" holds the registers only; what the chip made of them since follows it in a
-// block of our own ("sound_ext": the marker, then the chip's ym2612_save_extra bytes), so that a
-// loaded chip sounds on exactly as the saved one. Files without it load as before: the chip
-// silent until the game keys notes again.
-static_assert(sound_ext_size == 4 + ym2612_extra_size);
+// block of our own ("sound_ext": the marker, the chip's ym2612_save_extra bytes, then the output
+// stage's filter state), so that a loaded machine sounds on exactly as the saved one. Files
+// without it load as before: the chip silent until the game keys notes again.
+constexpr size_t sound_ext_stage = 4 + ym2612_extra_size;
+static_assert(sound_ext_size == sound_ext_stage + sound_output_state_size);
 
 // The frame loop and the sound stepping read pal as a flag; a changed standard also needs
 // the sound timing that goes with it.
@@ -302,17 +303,25 @@ int state_blocks(uint32_t mode, uint32_t version) {
         transfer(sn76496_state_block(), sn_block_size, "SN76496state");
         if (loading) sn76496_post_load();
     }
-    if (core_options & OPT_YM2612) {
+    const bool fm = core_options & OPT_YM2612;
+    if (fm) {
         transfer(ym2612_state_block(), ym_block_size, "YM2612state");
         if (loading) ym2612_post_load();
-        // Older files end before this block: its absence is no failure.
-        uint8_t ext[sound_ext_size];
+    }
+    if (core_options & (OPT_YM2612 | OPT_SN76496)) {
+        // Older files end before this block: its absence is no failure. Without FM its chip
+        // bytes are zeros.
+        uint8_t ext[sound_ext_size] = {};
         std::memcpy(ext, ext_marker, 4);
-        ym2612_save_extra(ext + 4);
+        if (fm) ym2612_save_extra(ext + 4);
+        sound_output_state(ext + sound_ext_stage);
         state_optional_block = true;
         const bool read = transfer(ext, sound_ext_size, "sound_ext") == 0;
         state_optional_block = false;
-        if (loading && read && has_marker(ext)) ym2612_load_extra(ext + 4);
+        if (loading && read && has_marker(ext)) {
+            if (fm) ym2612_load_extra(ext + 4);
+            sound_output_load(ext + sound_ext_stage);
+        }
     }
     return 0;
 }
@@ -370,7 +379,7 @@ StateSizes state_sizes(uint32_t version) {
     state_block = saved;
     machine.misc.scanline = scanline;
     StateSizes s{counted, counted};
-    if (version >= version_full && (core_options & OPT_YM2612)) s.plain -= sound_ext_size;
+    if (version >= version_full && (core_options & (OPT_YM2612 | OPT_SN76496))) s.plain -= sound_ext_size;
     return s;
 }
 

@@ -38,6 +38,6 @@ uint8_t* sn76496_state_block();
 // timer counts, the LFO, the envelope clock and the latches), which the registers alone cannot
 // give back: written into and taken from ym2612_extra_size bytes, the latter after
 // ym2612_post_load.
-constexpr size_t ym2612_extra_size = 348;
+constexpr size_t ym2612_extra_size = 340;
 void ym2612_save_extra(uint8_t* out);
 void ym2612_load_extra(const uint8_t* in);

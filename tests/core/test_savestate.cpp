@@ -93,7 +93,7 @@ TEST_F(StateTest, BlockListFollowsOptionsAndVersion) {
         {"everything on", all_sound | OPT_STEREO, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
         {"no sound chip and no Z80: blocks 1-9", OPT_STEREO | OPT_FAST, 71, {highpal, cpu, misc, video}},
         {"Z80 alone", OPT_Z80, 71, {highpal, cpu, misc, video, z80}},
-        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn}},
+        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn, ext}},
         {"FM alone brings the tone generator's block too", OPT_YM2612, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
         {"version 69 is the first full one", all_sound, 69, {highpal, cpu, misc, video, z80, sn, ym, ext}},
         {"version 68 has no highpal, Z80 or sound", all_sound, 68, {cpu, misc, video}},
