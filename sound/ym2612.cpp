@@ -359,10 +359,11 @@ void ym2612_load_extra(const uint8_t* b) {
     y.env_clock = chip.env_clock_period ? get32(b + 16) % chip.env_clock_period : 0;
     y.lfo_phase = get32(b + 20);
     const uint8_t* p = b + extra_channels;
+    // An operator puts out at most 13 bits and the delay holds the sum of at most three.
     for (Ym2612Channel& ch : y.ch) {
-        ch.op1_history[0] = int32_t(get32(p));
-        ch.op1_history[1] = int32_t(get32(p + 4));
-        ch.delay_value = int32_t(get32(p + 8));
+        ch.op1_history[0] = std::clamp(int32_t(get32(p)), -8192, 8191);
+        ch.op1_history[1] = std::clamp(int32_t(get32(p + 4)), -8192, 8191);
+        ch.delay_value = std::clamp(int32_t(get32(p + 8)), -32768, 32767);
         p += 12;
     }
     p = b + extra_operators;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "tests/common/copier_layout.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -86,18 +87,6 @@ Bytes counting(size_t n, uint8_t seed = 0) {
     return b;
 }
 
-// The copier layout of a linear image: a 512-byte header, then per 16 KB block the odd-addressed
-// bytes followed by the even-addressed ones.
-Bytes interleave(const Bytes& linear) {
-    Bytes out(512, 0xAA);
-    for (size_t k = 0; k < linear.size() / 16384; ++k) {
-        const uint8_t* block = linear.data() + k * 16384;
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i + 1]);
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i]);
-    }
-    return out;
-}
-
 // The byte of 68000 address a in a loaded image.
 uint8_t at(const uint8_t* image, uint32_t a) { return image[a ^ 1]; }
 
@@ -156,9 +145,9 @@ TEST_F(CartridgeTest, PlainFilesAreConvertedIntoCoreByteOrder) {
     const Case cases[] = {
         {"an even linear dump has every word swapped", counting(8), counting(8), 8},
         {"a final odd byte stays where it is", counting(5), {}, 5},
-        {"an interleaved dump loses its header and is de-interleaved", interleave(two_blocks), two_blocks,
+        {"an interleaved dump loses its header and is de-interleaved", copier_interleave(two_blocks), two_blocks,
          2 * 16384},
-        {"32 blocks plus 512 is interleaved", interleave(big_linear), big_linear, 524288},
+        {"32 blocks plus 512 is interleaved", copier_interleave(big_linear), big_linear, 524288},
         {"exactly 512 KB is linear", big_linear, big_linear, 524288},
     };
     for (const Case& c : cases) {
@@ -198,7 +187,7 @@ TEST_F(CartridgeTest, ZippedImagesUseTheFirstMemberAndRoundItsLength) {
     Bytes two_blocks = counting(2 * 16384, 2);
     const Case cases[] = {
         {"odd member length rounds up to 4 with zeros, swapped over that", {{"game.bin", odd}}, odd, 16},
-        {"interleaved member is de-interleaved", {{"game.smd", interleave(two_blocks)}}, two_blocks, 2 * 16384},
+        {"interleaved member is de-interleaved", {{"game.smd", copier_interleave(two_blocks)}}, two_blocks, 2 * 16384},
         {"only the first member counts, whatever its name",
          {{"readme.txt", counting(6, 9)}, {"game.bin", counting(64)}}, counting(6, 9), 8},
         {"a stored member with true header values loads", {{"s.bin", counting(10), 10u, std::nullopt}},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/copier_layout.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace fs = std::filesystem;
@@ -21,18 +22,6 @@ void write(const fs::path& path, uint8_t first, const Bytes& body) {
     std::ofstream out(path, std::ios::binary);
     out.put(char(first));
     out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-}
-
-Bytes interleave(const Bytes& linear) {
-    Bytes padded = linear;
-    padded.resize((padded.size() + 16383) / 16384 * 16384, 0);
-    Bytes out(512, 0xAA);
-    for (size_t k = 0; k < padded.size() / 16384; ++k) {
-        const uint8_t* block = padded.data() + k * 16384;
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i + 1]);
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i]);
-    }
-    return out;
 }
 
 Bytes zipped(const Bytes& member, const fs::path& scratch) {
@@ -67,7 +56,7 @@ int main(int argc, char** argv) {
         const Bytes rom = fuzz_read_file(e.path().c_str());
         const Bytes small = head(rom, 0x10000);
         write(out / "cartridge" / (name + ".plain"), 0, small);
-        write(out / "cartridge" / (name + ".smd"), 0, interleave(small));
+        write(out / "cartridge" / (name + ".smd"), 0, copier_interleave(small));
         write(out / "cartridge" / (name + ".zip"), 0, zipped(small, out / (name + ".scratch.zip")));
         write(out / "cartridge" / (name + ".mapped"), 0x81 | (2 << 2), head(rom, 0x4000));
 
