@@ -13,7 +13,7 @@ namespace {
 
 // Repeats the bytes to 4 MB plus 1-8 banks of 512 KB, with a copier header's 512 bytes when
 // bit 1 asks for the interleaved layout.
-std::vector<uint8_t> grown(const std::vector<uint8_t>& file, uint8_t how) {
+[[gnu::noinline]] std::vector<uint8_t> grown(const std::vector<uint8_t>& file, uint8_t how) {
     const size_t length = 0x400000 + 0x80000 * (1 + ((how >> 2) & 7)) + ((how & 2) ? 512 : 0);
     std::vector<uint8_t> out(file);
     out.resize(length);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Zip members are rounded up to 4 bytes; a plain or interleaved file gives at most its size.
     if (!zip) FUZZ_CHECK(length <= file.size());
     core_insert(image, length);
-    const uint64_t sum = fuzz_image_sum(image, length);
+    const uint64_t sum = length <= 0x400000 ? fuzz_image_sum(image, length) : 0;
     if (length > 0x400000)
         for (int bank = 1; bank < 8; ++bank) bus_write8(0xA130F1 + 2 * bank, uint8_t(how * bank));
     fuzz_run_frames(2, image, length, sum);

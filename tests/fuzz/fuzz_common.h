@@ -31,7 +31,8 @@ inline std::vector<uint8_t> fuzz_read_file(const char* path) {
     return data;
 }
 
-inline uint64_t fuzz_image_sum(const uint8_t* image, uint32_t size) {
+// Kept out of line, so that the coverage ignore list (a byte loop) reaches it.
+[[gnu::noinline]] inline uint64_t fuzz_image_sum(const uint8_t* image, uint32_t size) {
     uint64_t sum = 0;
     for (uint32_t i = 0; i < size; ++i) sum = sum * 31 + image[i];
     return sum;
