@@ -1,6 +1,7 @@
 // The frame scheduler: interleaves the 68000, the Z80, the sound stepping and the renderer
 // scanline by scanline (accurate loop), or in large slices with one picture at the end (fast loop).
 #include "core/machine.h"
+#include "core/idle_skip.h"
 #include "core/m68k_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
@@ -40,7 +41,7 @@ void six_button_timeout() {
 }
 
 int32_t run_z80_to(int32_t target) {
-    return z80_run_cycles(&z80_ctx, target - cycles_z80_done);
+    return z80_run_slice(target - cycles_z80_done);
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ struct FastFrame {
             if (fm) {
                 z80_lines_to(sound_end);
             } else {
-                z80_run_cycles(&z80_ctx, z80_vblank);
+                z80_run_slice(z80_vblank);
                 z80_target = cycles_z80_done = z80_vblank;
             }
         } else {
@@ -199,6 +200,8 @@ int machine_frame() {
     if (sound_buffer) std::memset(sound_buffer, 0, size_t(samples_per_frame) * (stereo ? 4 : 2));
     if (core_options & OPT_FAST) frame_fast();
     else frame_accurate();
+    idle_skip.cpu68k_cycles += uint32_t(cycles_68k_done);
+    idle_skip.z80_cycles += uint32_t(cycles_z80_done);
     if (sound_buffer) sound_frame_end();
     return 0;
 }

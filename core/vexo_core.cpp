@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/bus.h"
+#include "core/idle_skip.h"
 #include "core/machine.h"
 #include "core/savestate.h"
 #include "core/state_stream.h"
@@ -17,6 +18,7 @@
 
 int core_init(const CoreConfig& config) {
     machine_init();
+    idle_skip.cpu68k_cycles = idle_skip.cpu68k_skipped = idle_skip.z80_cycles = idle_skip.z80_skipped = 0;
     core_options = config.options;
     sound_rate = config.sound_rate;
     return 0;

@@ -118,3 +118,14 @@ CoreInfo core_info();
 // Work RAM, 64 KB, as 32768 host-order words (the byte at 68000 address a is at index a ^ 1).
 uint8_t* core_work_ram();
 constexpr size_t core_work_ram_size = 0x10000;
+
+// Idle skipping: a processor found spinning in a wait loop that nothing can end before its
+// time slice does has the rest of the slice charged at once. Pictures, sound and state are the
+// same with it off; the switch exists for measuring and for checking that. On by default.
+void core_set_idle_skip(bool on);
+// Cycles run and cycles of them skipped, per processor, since the last core_init.
+struct CoreIdleCounts {
+    uint64_t cpu68k_cycles, cpu68k_skipped;
+    uint64_t z80_cycles, z80_skipped;
+};
+CoreIdleCounts core_idle_counts();

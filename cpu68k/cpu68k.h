@@ -30,6 +30,10 @@ struct Cpu68kContext {
     int32_t (*irq_ack)(int32_t level);
     // The image length, so that a program counter past the image stays inside valid memory.
     const uint32_t* rom_size_ref;
+    // Called after a taken backward branch with the loop's 68000 address and the cycles left at
+    // its head (flags and cycles are stored in the record first); returns cycles to charge at
+    // once. Null: never called.
+    int32_t (*loop_hook)(Cpu68kContext* ctx, uint32_t loop_pc, int32_t cycles_left);
 };
 
 void cpu68k_execute(Cpu68kContext* ctx);

@@ -8,10 +8,22 @@ namespace cpu68k {
 
 inline int op_nop(Cpu&, uint32_t) { return nop_time; }
 
+// A taken backward branch closes a loop: the loop hook may charge the rest of the slice.
+inline void loop_closed(Cpu& s, int cost) {
+    Cpu68kContext* c = s.ctx;
+    if (!c->loop_hook) return;
+    const int32_t left = s.cycles - cost;
+    c->flags = uint8_t(s.flags);
+    c->cycles = left;
+    s.cycles -= c->loop_hook(c, pc_address(s), left);
+}
+
 // 8-bit displacement: host-pointer arithmetic only.
 inline int op_bcc_short(Cpu& s, uint32_t op) {
     if (!condition(s, op >> 8)) return bcc_not_taken;
     branch_by(s, int8_t(op));
+    if (int8_t(op) < 0) [[unlikely]]
+        loop_closed(s, bcc_taken);
     return bcc_taken;
 }
 inline int op_bcc_word(Cpu& s, uint32_t op) {
@@ -19,6 +31,8 @@ inline int op_bcc_word(Cpu& s, uint32_t op) {
     int32_t d = int16_t(stream16(s));
     if (!condition(s, op >> 8)) return bcc_not_taken;
     jump_to(s, base + uint32_t(d));
+    if (d < 0) [[unlikely]]
+        loop_closed(s, bcc_taken);
     return bcc_taken;
 }
 inline int op_bcc_long(Cpu& s, uint32_t op) {

@@ -41,6 +41,10 @@ struct Z80Context {
     void (*irq_ack)();
 
     uint16_t wz;  // internal MEMPTR, visible only through flag bits 3 and 5
+
+    // Called after a taken backward jump (JR, JR cc, JP, JP cc) with PC at the loop's head; it
+    // may charge cycles and the matching R counts at once. Null: never called.
+    void (*loop_hook)(Z80Context* ctx);
     uint8_t q;    // the flags the last instruction wrote, or 0 if it wrote none (SCF, CCF read it)
 
     // Core-internal run state; zero is a valid start.

@@ -124,6 +124,14 @@ inline void jr_spin(Z& c, int32_t round) {
     c.cycles -= k * round;
 }
 
+// A taken backward jump closes a loop: the loop hook may charge the rest of the slice. Q is
+// settled first (jumps write no flags) so that the hook sees what the next instruction sees.
+inline void loop_closed(Z& c) {
+    if (!c.loop_hook) return;
+    c.q = 0;
+    c.loop_hook(&c);
+}
+
 template <int X> void op_prefix(Z& c);
 
 // Whether an unprefixed opcode sets the flags through the flag logic (POP AF and EX AF,AF'
@@ -155,11 +163,13 @@ template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
                 int8_t d = int8_t(fetch(c));
                 jump_relative(c, d, 0);
                 if (X == 0 && d == -2) jr_spin(c, main_cycles[OP]);
+                if (d < 0) loop_closed(c);
             } else {
                 int8_t d = int8_t(fetch(c));
                 if (condition<y - 4>(c)) {
                     jump_relative(c, d, jr_taken);
                     if (X == 0 && d == -2) jr_spin(c, main_cycles[OP] + jr_taken);
+                    if (d < 0) loop_closed(c);
                 }
             }
         } else if constexpr (z == 1) {
@@ -281,10 +291,16 @@ template <int X, int OP> [[gnu::always_inline]] inline void op(Z& c) {
     } else if constexpr (z == 2) {
         uint16_t nn = fetch16(c);
         c.wz = nn;
-        if (condition<y>(c)) c.pc = nn;
+        if (condition<y>(c)) {
+            const bool back = nn < c.pc;
+            c.pc = nn;
+            if (back) loop_closed(c);
+        }
     } else if constexpr (z == 3) {
         if constexpr (y == 0) {
+            const uint16_t from = c.pc;
             c.pc = c.wz = fetch16(c);
+            if (c.pc < from) loop_closed(c);
         } else if constexpr (y == 1) {
             if constexpr (X == 0) op_cb(c);
             else if constexpr (X == 1) op_xycb_ix(c);

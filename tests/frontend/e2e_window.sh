@@ -33,7 +33,7 @@ registry=$work/cfg/vexo/registry.txt
 "$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" &
 vpid=$!
 wid=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   wid=$(xdotool search --name '^Vexo$' 2>/dev/null | head -1 || true)
   [ -n "$wid" ] && break
   sleep 0.1
@@ -47,16 +47,26 @@ differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != "0" ]; }
 key() { xdotool key --window "$wid" --delay 80 "$@"; sleep 0.4; }
 tap() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
 menu_bar=214,219,231  # the menu bar colour through the 5-6-5 screen
-expect_running() {
+# Checks are retried for a while, so a loaded machine only makes the test slower, not red.
+patience=40
+running_now() {
   shot a; sleep 0.3; shot b
-  differ "$work/a.png" "$work/b.png" || fail "$1: the picture does not move"
-  [ "$(rgb "$work/b.png" 20 620)" != $menu_bar ] || fail "$1: the menu bar shows while running"
+  differ "$work/a.png" "$work/b.png" && [ "$(rgb "$work/b.png" 20 620)" != $menu_bar ]
 }
-expect_paused() {
+paused_now() {
   shot a; sleep 0.3; shot b
-  differ "$work/a.png" "$work/b.png" && fail "$1: the picture moves while paused"
-  [ "$(rgb "$work/b.png" 20 620)" = $menu_bar ] || fail "$1: no menu bar while paused"
+  ! differ "$work/a.png" "$work/b.png" && [ "$(rgb "$work/b.png" 20 620)" = $menu_bar ]
 }
+eventually() {
+  local what=$1; shift
+  for _ in $(seq $patience); do "$@" && return 0; sleep 0.25; done
+  fail "$what"
+}
+expect_running() { eventually "$1: not running (the picture does not move, or the menu bar shows)" running_now; }
+expect_paused() { eventually "$1: not paused (the picture moves, or no menu bar)" paused_now; }
+dialog_shown() { shot dialog; [ "$(rgb "$work/dialog.png" 40 26)" = 0,48,99 ]; }
+file_size_is() { [ -e "$1" ] && [ "$(stat -c %s "$1")" = "$2" ]; }
+file_nonempty() { [ -s "$1" ]; }
 has() { grep -q "$2" "$1" || fail "$1 lacks $2"; }
 
 sleep 1.5
@@ -65,8 +75,7 @@ tap 240 300
 expect_paused "tap"
 
 key F2 Return                     # Options > Display...
-shot dialog
-[ "$(rgb "$work/dialog.png" 40 26)" = 0,48,99 ] || fail "no Display dialog"
+eventually "no Display dialog" dialog_shown
 tap 38 208                        # Smooth Stretch off
 key F1
 key F2 Down Return                # Options > Sound...
@@ -83,7 +92,7 @@ expect_running "resume"
 tap 240 300
 key F1 Down Down Down Down Return  # File > Save State...
 key Return                         # the chooser's default name, State.mds
-[ -s "$work/games/State.mds" ] || fail "no state file beside the cartridge"
+eventually "no state file beside the cartridge" file_nonempty "$work/games/State.mds"
 expect_running "after saving"
 tap 240 300
 key F1 Down Down Down Return       # File > Load State...
@@ -91,7 +100,7 @@ key Down Return                    # State.mds
 expect_running "after loading"
 tap 240 300
 key F1 Down Down Down Down Down Return  # File > Grab Image
-[ "$(stat -c %s "$work/dev/Screen000.tga")" = 230418 ] || fail "no whole-screen TGA"
+eventually "no whole-screen TGA" file_size_is "$work/dev/Screen000.tga" 230418
 expect_paused "after the grab"
 
 # The four layouts, each resumed from the Display dialog.
@@ -108,7 +117,7 @@ for layout in "Portrait-Large 266 118" "Landscape-Left 38 158" "Landscape-Right 
 done
 
 key F1 Down Down Down Down Down Down Return  # File > Exit
-for _ in $(seq 100); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
 wait "$vpid" || fail "exit status $?"
 vpid=

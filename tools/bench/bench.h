@@ -6,3 +6,4 @@ int bench_z80(int argc, char** argv);
 int bench_render(int argc, char** argv);
 int bench_sound(int argc, char** argv);
 int bench_blit(int argc, char** argv);
+int bench_corpus(int argc, char** argv);

@@ -27,6 +27,7 @@ void capture_fast_frame() {
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     config = c;
     image = img;
+    core_set_idle_skip(c.idle_skip);
     samples.assign(size_t(core_max_sample_frames(c.rate)) * 2, 0);
     core_insert(img, size);
     return 0;

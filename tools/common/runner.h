@@ -10,6 +10,7 @@ struct RunnerConfig {
     uint32_t options = OPT_YM2612 | OPT_SN76496 | OPT_Z80 | OPT_STEREO | OPT_SIX_BUTTON | OPT_SHADOW;
     int32_t rate = 44100;
     bool sound = true;   // false: no sample buffer (sound_buffer stays null)
+    bool idle_skip = true;  // false: every wait-loop iteration is emulated (core_set_idle_skip)
 };
 
 // Starts a cartridge file: machine_init, cartridge_load, cartridge_insert. Returns 0, or 1 with

@@ -52,6 +52,7 @@ const char usage[] =
     "  --save-state FILE   save the machine after the last frame\n"
     "  --rate HZ           sample rate (default 44100)\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
+    "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
     "  --hash              print a hash of the final picture\n"
     "  --bench             no pictures; print the frames per second\n"
     "  --quiet             no cartridge facts\n";
@@ -93,6 +94,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--three-button") o.config.options &= ~OPT_SIX_BUTTON;
         else if (a == "--no-z80") o.config.options &= ~OPT_Z80;
         else if (a == "--no-shadow") o.config.options &= ~OPT_SHADOW;
+        else if (a == "--no-idle-skip") o.config.idle_skip = false;
         else if (a == "--hash") o.hash = true;
         else if (a == "--bench") o.bench = true;
         else if (a == "--quiet") o.quiet = true;

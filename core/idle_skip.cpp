@@ -1,0 +1,393 @@
+// Idle skipping. When a loop's backward branch is taken, the loop is probed: the memory callbacks
+// are swapped for ones that note what it touches, and the registers at its head are kept. When it
+// comes back to its head with the same registers, having written nothing and read only what
+// nothing else can change while this processor runs its slice, every later round repeats the
+// rounds just seen. All the whole rounds that fit in the slice are then charged at once, with their side
+// effects: the poll counter of the VDP status reads (whose rotating bits repeat every eight
+// reads) and the Z80's refresh counter. Interrupts are only taken between slices or when a
+// program writes the status register, and a write ends the probe, so none can come in between.
+#include "core/idle_skip.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/bus.h"
+#include "core/state.h"
+#include "core/vexo_core.h"
+#include "core/z80_side.h"
+
+IdleSkip idle_skip;
+
+void core_set_idle_skip(bool on) { idle_skip.on = on; }
+
+CoreIdleCounts core_idle_counts() {
+    return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped};
+}
+
+namespace {
+
+// A loop that turned out not to be waiting is left alone for its next arrivals, more of them each
+// time it fails again, so that busy loops cost little probing.
+struct LoopMemo {
+    uint32_t pc;
+    uint16_t wait;
+    uint16_t penalty;
+};
+constexpr unsigned memo_size = 256;
+LoopMemo memo_68k[memo_size], memo_z80[memo_size];
+
+LoopMemo& memo_entry(LoopMemo* memo, uint32_t pc) { return memo[(pc ^ pc >> 8) & (memo_size - 1)]; }
+
+bool memo_allows(LoopMemo* memo, uint32_t pc) {
+    LoopMemo& m = memo_entry(memo, pc);
+    if (m.pc != pc || m.wait == 0) return true;
+    --m.wait;
+    return false;
+}
+void memo_reject(LoopMemo* memo, uint32_t pc) {
+    LoopMemo& m = memo_entry(memo, pc);
+    if (m.pc != pc) m = {pc, 0, 0};
+    m.penalty = uint16_t(std::min(2 * m.penalty + 1, 1023));
+    m.wait = m.penalty;
+}
+void memo_accept(LoopMemo* memo, uint32_t pc) {
+    LoopMemo& m = memo_entry(memo, pc);
+    if (m.pc == pc) m.penalty = m.wait = 0;
+}
+
+// ---- 68000 ------------------------------------------------------------------------------------
+
+struct Regs68k {
+    uint32_t r[16];
+    uint32_t other_sp;
+    uint8_t flags, x_flag, sr_high, irq_level;
+    bool operator==(const Regs68k&) const = default;
+};
+Regs68k regs_of(const Cpu68kContext& c) {
+    Regs68k s;
+    std::memcpy(s.r, c.d, 32);
+    std::memcpy(s.r + 8, c.a, 32);
+    s.other_sp = c.other_sp;
+    s.flags = c.flags;
+    s.x_flag = c.x_flag;
+    s.sr_high = c.sr_high;
+    s.irq_level = c.irq_level;
+    return s;
+}
+
+// What a round read, so that a loop proved idle in one slice can be recognised in the next one
+// without probing it again: plain memory by its value, the status port by the status word, the
+// V counter by the line. Reads whose answer follows the poll counter alone need no check.
+enum class ReadKind : uint8_t { plain, status, line, poll };
+struct LoopRead {
+    uint32_t address;
+    uint8_t size;
+    ReadKind kind;
+    uint32_t value;
+};
+constexpr int max_loop_reads = 6;
+
+struct Probe68k {
+    bool active;
+    bool spoiled;
+    int rounds;
+    int read_count;  // max_loop_reads + 1: too many to keep
+    LoopRead reads[max_loop_reads];
+    uint32_t pc;
+    int32_t head_cycles;
+    uint8_t poll;
+    Regs68k head;
+    uint32_t (*read8)(uint32_t);
+    uint32_t (*read16)(uint32_t);
+    uint32_t (*read32)(uint32_t);
+    void (*write8)(uint32_t, uint32_t);
+    void (*write16)(uint32_t, uint32_t);
+    void (*write32)(uint32_t, uint32_t);
+};
+Probe68k p68;
+
+// Whether a read of this VDP port word answers the same through the slice (the status word
+// counts as steady: its rotating bits are checked through the poll counter). The data port moves
+// its address; the H counter moves with time; in the fast loop the V counter is the poll counter.
+bool vdp_word_steady(uint32_t a, int size) {
+    switch (a & 0x1C) {
+    case 0x00: return false;
+    case 0x08: return size == 1 && !(a & 1) && machine.misc.scanline > -100;
+    default: return true;
+    }
+}
+
+// What a 68000 read may touch in a loop that waits: anything that only this processor changes,
+// or that nothing changes while it runs its slice.
+ReadKind read_kind(uint32_t a, int size) {
+    if (a >= 0xE00000 || a < 0xA00000) return ReadKind::plain;  // work RAM, cartridge ROM and RAM
+    // Z80 RAM waits for the Z80's next slice; with no Z80 its reads answer from a counter.
+    if (a < 0xA04000) {
+        if (!(core_options & OPT_Z80)) p68.spoiled = true;
+        return ReadKind::plain;
+    }
+    // Without FM the YM2612 status answers from the poll counter.
+    if (a < 0xA04004) return (core_options & OPT_YM2612) ? ReadKind::plain : ReadKind::poll;
+    if (a < 0xC00000) return ReadKind::plain;  // ports, the bus-request bit: steady in the slice
+    if (a < 0xC00020) {
+        if (!vdp_word_steady(a, size) || (size == 4 && !vdp_word_steady(a + 2, 2))) p68.spoiled = true;
+        switch (a & 0x1C) {
+        case 0x04: return ReadKind::status;
+        case 0x08: return ReadKind::line;
+        default: return ReadKind::poll;
+        }
+    }
+    return ReadKind::plain;
+}
+
+// The answer the read would give now, without its side effects.
+uint32_t read_now(const LoopRead& r) {
+    switch (r.kind) {
+    case ReadKind::status: return machine.video.status;
+    case ReadKind::line: return uint32_t(machine.misc.scanline);
+    case ReadKind::poll: return 0;
+    default: break;
+    }
+    return r.size == 1 ? bus_read8(r.address) : r.size == 2 ? bus_read16(r.address) : bus_read32(r.address);
+}
+
+void note_read_68k(uint32_t address, int size) {
+    const uint32_t a = address & 0xFFFFFF;
+    const ReadKind kind = read_kind(a, size);
+    if (p68.read_count > max_loop_reads) return;
+    for (int i = 0; i < p68.read_count; ++i)
+        if (p68.reads[i].address == a && p68.reads[i].size == size) return;
+    if (p68.read_count == max_loop_reads) {
+        ++p68.read_count;
+        return;
+    }
+    p68.reads[p68.read_count++] = {a, uint8_t(size), kind, 0};
+}
+
+// Loops proved idle, by address and poll phase: the head registers, what the rounds read, and
+// the length of the rounds that come back to the same state.
+struct ProvedLoop {
+    uint32_t pc;  // 0: empty (no loop closes at address 0)
+    uint8_t phase;
+    uint8_t polls;
+    int read_count;
+    int32_t period;
+    Regs68k head;
+    LoopRead reads[max_loop_reads];
+};
+constexpr unsigned proved_size = 64;
+ProvedLoop proved[proved_size];
+
+ProvedLoop& proved_entry(uint32_t pc, uint8_t phase) { return proved[(pc * 8 + phase) & (proved_size - 1)]; }
+
+// Only code that can never change is remembered: the first 512 KB of the cartridge, which no bank
+// switch replaces.
+bool may_remember(uint32_t pc) { return pc < (bank_map.swap_buffer ? 0x80000u : 0xA00000u); }
+
+void remember(uint32_t pc, uint8_t phase, uint8_t polls, int32_t period) {
+    if (!may_remember(pc) || p68.read_count > max_loop_reads) return;
+    ProvedLoop& e = proved_entry(pc, phase);
+    e.pc = pc;
+    e.phase = phase;
+    e.polls = polls;
+    e.period = period;
+    e.head = p68.head;
+    e.read_count = p68.read_count;
+    for (int i = 0; i < p68.read_count; ++i) {
+        e.reads[i] = p68.reads[i];
+        e.reads[i].value = read_now(p68.reads[i]);
+    }
+}
+
+const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc) {
+    const uint8_t phase = machine.misc.poll_counter & 7;
+    const ProvedLoop& e = proved_entry(pc, phase);
+    if (e.pc != pc || e.phase != phase || !(regs_of(c) == e.head)) return nullptr;
+    for (int i = 0; i < e.read_count; ++i)
+        if (read_now(e.reads[i]) != e.reads[i].value) return nullptr;
+    return &e;
+}
+
+// Charges the whole rounds that fit in what is left of a loop that repeats every `period` cycles.
+int32_t skip_68k(int32_t left, int32_t period, uint8_t polls) {
+    // The run loop goes on while cycles are 0 or more, so it would have run all these rounds
+    // and come back to the head with the cycles left over.
+    const int32_t rounds = period > 0 ? left / period : 0;
+    if (rounds <= 0) return 0;
+    machine.misc.poll_counter = uint8_t(machine.misc.poll_counter + rounds * polls);
+    idle_skip.cpu68k_skipped += uint64_t(rounds) * uint64_t(period);
+    return rounds * period;
+}
+
+uint32_t probe_read8(uint32_t a) { note_read_68k(a, 1); return p68.read8(a); }
+uint32_t probe_read16(uint32_t a) { note_read_68k(a, 2); return p68.read16(a); }
+uint32_t probe_read32(uint32_t a) { note_read_68k(a, 4); return p68.read32(a); }
+void probe_write8(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write8(a, v); }
+void probe_write16(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write16(a, v); }
+void probe_write32(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write32(a, v); }
+
+void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
+    p68.active = true;
+    p68.spoiled = false;
+    p68.rounds = 0;
+    p68.read_count = 0;
+    p68.pc = pc;
+    p68.head_cycles = left;
+    p68.poll = machine.misc.poll_counter;
+    p68.head = regs_of(*c);
+    p68.read8 = c->read8, p68.read16 = c->read16, p68.read32 = c->read32;
+    p68.write8 = c->write8, p68.write16 = c->write16, p68.write32 = c->write32;
+    c->read8 = probe_read8, c->read16 = probe_read16, c->read32 = probe_read32;
+    c->write8 = probe_write8, c->write16 = probe_write16, c->write32 = probe_write32;
+}
+
+void stop_68k(Cpu68kContext* c) {
+    p68.active = false;
+    c->read8 = p68.read8, c->read16 = p68.read16, c->read32 = p68.read32;
+    c->write8 = p68.write8, c->write16 = p68.write16, c->write32 = p68.write32;
+}
+
+// ---- Z80 --------------------------------------------------------------------------------------
+
+struct RegsZ80 {
+    uint16_t sp, bc, de, hl, ix, iy, bc2, de2, hl2, wz;
+    uint8_t a, f, a2, f2, i, iff, im, q, irq_line, ei_delay;
+    uint32_t irq_vector;
+    bool operator==(const RegsZ80&) const = default;
+};
+RegsZ80 regs_of(const Z80Context& z) {
+    return {z.sp, z.bc, z.de, z.hl, z.ix, z.iy, z.bc2, z.de2, z.hl2, z.wz, z.a, z.f, z.a2, z.f2,
+            z.i, z.iff, z.im, z.q, z.irq_line, z.ei_delay, z.irq_vector};
+}
+
+struct ProbeZ80 {
+    bool active;
+    bool spoiled;
+    uint16_t pc;
+    int32_t head_cycles;
+    uint8_t r;
+    RegsZ80 head;
+    uint8_t (*read8)(uint16_t);
+    uint16_t (*read16)(uint16_t);
+    void (*write8)(uint8_t, uint16_t);
+    void (*write16)(uint16_t, uint16_t);
+    uint8_t* (*rebase_pc)(uint16_t);
+    uint8_t* (*rebase_sp)(uint16_t);
+};
+ProbeZ80 pz;
+
+// Its own RAM (which the 68000 changes only outside the Z80's slice) and the YM2612 status
+// (whose timers run between slices) hold still; the bank window reaches the 68000's bus.
+void note_read_z80(uint16_t a) {
+    if (a >= 0x8000) pz.spoiled = true;
+}
+
+uint8_t probe_z80_read8(uint16_t a) { note_read_z80(a); return pz.read8(a); }
+uint16_t probe_z80_read16(uint16_t a) {
+    note_read_z80(a);
+    note_read_z80(uint16_t(a + 1));
+    return pz.read16(a);
+}
+void probe_z80_write8(uint8_t v, uint16_t a) { pz.spoiled = true; pz.write8(v, a); }
+void probe_z80_write16(uint16_t v, uint16_t a) { pz.spoiled = true; pz.write16(v, a); }
+// While probing nothing is mapped directly, so that every access passes the callbacks above.
+uint8_t* probe_z80_direct(uint16_t) { return nullptr; }
+
+void start_z80(Z80Context* c) {
+    pz.active = true;
+    pz.spoiled = false;
+    pz.pc = c->pc;
+    pz.head_cycles = c->cycles;
+    pz.r = c->r;
+    pz.head = regs_of(*c);
+    pz.read8 = c->read8, pz.read16 = c->read16, pz.write8 = c->write8, pz.write16 = c->write16;
+    pz.rebase_pc = c->rebase_pc, pz.rebase_sp = c->rebase_sp;
+    c->read8 = probe_z80_read8, c->read16 = probe_z80_read16;
+    c->write8 = probe_z80_write8, c->write16 = probe_z80_write16;
+    c->rebase_pc = c->rebase_sp = probe_z80_direct;
+    c->pc_base = c->sp_base = nullptr;
+}
+
+void stop_z80(Z80Context* c) {
+    pz.active = false;
+    c->read8 = pz.read8, c->read16 = pz.read16, c->write8 = pz.write8, c->write16 = pz.write16;
+    c->rebase_pc = pz.rebase_pc, c->rebase_sp = pz.rebase_sp;
+    c->pc_page = c->pc & 0xE000;
+    c->pc_base = c->rebase_pc(c->pc);
+    c->sp_page = c->sp & 0xE000;
+    c->sp_base = c->rebase_sp(c->sp);
+}
+
+void idle_loop_z80(Z80Context* c) {
+    const uint16_t pc = c->pc;
+    if (pz.active) {
+        if (pc != pz.pc) {
+            stop_z80(c);  // it left the loop; the one it reached now may be probed
+        } else if (pz.spoiled || !(regs_of(*c) == pz.head)) {
+            memo_reject(memo_z80, pc);
+            stop_z80(c);
+            return;
+        } else {
+            const int32_t period = pz.head_cycles - c->cycles;
+            const uint8_t refreshes = uint8_t(c->r - pz.r);
+            stop_z80(c);
+            memo_accept(memo_z80, pc);
+            // The run loop goes on while cycles are above 0, so it would have run all these rounds
+            // and come back to the head with cycles still left.
+            const int32_t rounds = period > 0 ? (c->cycles - 1) / period : 0;
+            if (rounds > 0 && c->ei_delay == 0) {
+                c->cycles -= rounds * period;
+                c->r = uint8_t(c->r + rounds * refreshes);
+                idle_skip.z80_skipped += uint64_t(rounds) * uint64_t(period);
+            }
+            return;
+        }
+    }
+    if (c->cycles <= 0 || c->ei_delay || !memo_allows(memo_z80, pc)) return;
+    start_z80(c);
+}
+
+}  // namespace
+
+int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
+    if (p68.active) {
+        if (pc != p68.pc) {
+            stop_68k(c);  // it left the loop; the one it reached now may be probed
+        } else {
+            ++p68.rounds;
+            const uint8_t polls = uint8_t(machine.misc.poll_counter - p68.poll);
+            const bool same = regs_of(*c) == p68.head;
+            if (!p68.spoiled && same && (polls & 7) == 0) {
+                const int32_t period = p68.head_cycles - left;
+                stop_68k(c);
+                memo_accept(memo_68k, pc);
+                remember(pc, p68.poll & 7, polls, period);
+                return skip_68k(left, period, polls);
+            }
+            // Rounds that read the status may need up to eight to come back to the same bits.
+            if (!p68.spoiled && polls != 0 && p68.rounds < 8) return 0;
+            memo_reject(memo_68k, pc);
+            stop_68k(c);
+            return 0;
+        }
+    }
+    if (left < 0) return 0;
+    if (may_remember(pc)) {
+        if (const ProvedLoop* e = recall(*c, pc)) return skip_68k(left, e->period, e->polls);
+    }
+    if (!memo_allows(memo_68k, pc)) return 0;
+    start_68k(c, pc, left);
+    return 0;
+}
+
+void idle_run_end_68k() {
+    if (p68.active) stop_68k(&cpu68k_ctx);
+}
+
+int32_t z80_run_slice(int32_t cycles) {
+    Z80Context& z = z80_ctx;
+    z.loop_hook = idle_skip.on ? idle_loop_z80 : nullptr;
+    const int32_t done = z80_run_cycles(&z, cycles);
+    if (pz.active) stop_z80(&z);
+    return done;
+}

@@ -1,0 +1,20 @@
+// Idle skipping for both processors: a wait loop that cannot see a change before its slice ends
+// has the rest of the slice charged at once, exactly as its rounds would have run.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu68k/cpu68k.h"
+
+struct IdleSkip {
+    bool on = true;
+    uint64_t cpu68k_cycles, cpu68k_skipped;
+    uint64_t z80_cycles, z80_skipped;
+};
+extern IdleSkip idle_skip;
+
+// The 68000's loop hook, and the end of a run (a probe never outlives the run it began in).
+int32_t idle_loop_68k(Cpu68kContext* ctx, uint32_t loop_pc, int32_t cycles_left);
+void idle_run_end_68k();
+// z80_run_cycles on the machine's Z80 with its loop hook installed while idle skipping is on.
+int32_t z80_run_slice(int32_t cycles);

@@ -1,0 +1,108 @@
+// Idle skipping changes nothing but speed: every test cartridge and the demo, in both frame
+// loops, give the same picture and sound every frame and the same machine state at the end with
+// the skipping on and off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/testrom_start.h"
+#include "tools/common/runner.h"
+
+namespace {
+
+// A short run under the sanitizers, whose builds are many times slower.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr int frames = 60;
+#else
+constexpr int frames = 300;
+#endif
+
+uint64_t fnv(const void* data, size_t bytes, uint64_t h = 0xcbf29ce484222325ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+struct Recording {
+    std::vector<uint64_t> pictures, sounds;
+    std::vector<uint8_t> state;
+    CoreIdleCounts counts{};
+    uint16_t frames_seen = 0;  // the wait-loop cartridges' main-loop counter
+};
+
+Recording record(const std::string& name, bool fast, bool skip) {
+    Recording r;
+    RunnerConfig config;
+    if (fast) config.options |= OPT_FAST;
+    config.idle_skip = skip;
+    if (!start_testrom(name, config)) return r;
+    for (int f = 0; f < frames; ++f) {
+        // Buttons change now and then, so that the demo's ship and the pad loops see input.
+        runner_frame(f % 50 < 25 ? 0 : 0x19u);
+        r.pictures.push_back(fnv(runner_picture, sizeof runner_picture));
+        r.sounds.push_back(fnv(runner_samples(), size_t(runner_sample_frames()) * 4));
+    }
+    r.state.resize(core_state_size());
+    EXPECT_EQ(core_state_save_memory(r.state.data(), r.state.size()), 0);
+    r.counts = core_idle_counts();
+    r.frames_seen = runner_ram16(0xFF0410);
+    runner_stop();
+    return r;
+}
+
+std::vector<std::string> cartridges() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(testrom_path("")))
+        if (e.path().extension() == ".bin" && e.path().stem().extension().empty())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
+    const std::vector<std::string> names = cartridges();
+    ASSERT_GE(names.size(), 12u) << "the test cartridges are missing: build the testroms target";
+    for (const std::string& name : names) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(name + (fast ? ", fast loop" : ", accurate loop"));
+            const Recording off = record(name, fast, false);
+            const Recording on = record(name, fast, true);
+            ASSERT_EQ(off.pictures.size(), size_t(frames));
+            ASSERT_EQ(on.pictures.size(), size_t(frames));
+            for (int f = 0; f < frames; ++f) {
+                ASSERT_EQ(on.pictures[size_t(f)], off.pictures[size_t(f)]) << "picture of frame " << f;
+                ASSERT_EQ(on.sounds[size_t(f)], off.sounds[size_t(f)]) << "sound of frame " << f;
+            }
+            EXPECT_TRUE(on.state == off.state) << "machine state after the last frame";
+            EXPECT_EQ(off.counts.cpu68k_skipped + off.counts.z80_skipped, 0u) << "skipping while off";
+        }
+    }
+}
+
+// The wait-loop cartridges are what the skipping is for: it must take most of their waiting, and
+// their loops must still end (the main loop runs once a frame).
+TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
+    struct Case {
+        const char* name;
+        bool fast, z80;
+    };
+    const Case cases[] = {
+        {"wait_vcount.bin", false, false}, {"wait_vcount.bin", true, false},
+        {"wait_status.bin", false, false}, {"wait_status.bin", true, false},
+        {"wait_z80.bin", false, true},     {"wait_z80.bin", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fast ? ", fast loop" : ", accurate loop"));
+        const Recording on = record(c.name, c.fast, true);
+        EXPECT_GT(on.counts.cpu68k_skipped * 3, on.counts.cpu68k_cycles) << "a third of the 68000's cycles";
+        if (c.z80) {
+            EXPECT_GT(on.counts.z80_skipped * 3, on.counts.z80_cycles) << "a third of the Z80's cycles";
+        }
+        EXPECT_GE(on.frames_seen, frames - 5);
+    }
+}
+
+}  // namespace
