@@ -18,6 +18,7 @@ struct HostViewOptions {
 void host_view_configure(const HostViewOptions& options);
 const HostViewOptions& host_view_options();
 void host_view_close();  // closes the window at the end of the program
+bool host_view_failed();  // the window could not be opened (the application was closed)
 // Writes the device screen as a binary PPM (24-bit, as the view shows it before scaling).
 bool host_dump_screen(const std::string& path);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct View {
     HostViewOptions options;
     bool started = false;
     bool failed = false;
+    bool close_sent = false;
     SDL_Window* window = nullptr;
     uint32_t shown_generation = 0;
     uint32_t last_present = 0;
@@ -48,6 +51,14 @@ bool start() {
     v.started = true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
+        v.failed = true;
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; only ask for them on purpose.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !std::getenv("SDL_VIDEODRIVER") &&
+        (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+        std::fprintf(stderr, "vexo: no display to open the window on (run with --headless)\n");
         v.failed = true;
         return false;
     }
@@ -237,12 +248,13 @@ bool host_dump_screen(const std::string& path) {
 }
 
 void sdl2_pump(int wait_ms) {
+    View& v = view();
     if (!start()) {
-        // Without a window the application would wait for input forever.
-        input_host_close();
+        // Without a window the application would wait for input forever: it is closed, once.
+        if (!v.close_sent) input_host_close();
+        v.close_sent = true;
         return;
     }
-    View& v = view();
     uint32_t now = SDL_GetTicks();
     if (v.force || (device_screen_generation() != v.shown_generation && now - v.last_present >= kPresentIntervalMs))
         present();
@@ -266,7 +278,7 @@ void sdl2_shutdown() {
     v.window = nullptr;
     if (v.started && !v.failed) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     v.started = false;
-    v.failed = false;
 }
 
 void host_view_close() { sdl2_shutdown(); }
+bool host_view_failed() { return view().failed; }

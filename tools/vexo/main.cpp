@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     int rc = app_main(GetModuleHandleW(nullptr));
     if (stats) std::fprintf(stderr, "vexo: %u sound underruns\n", wave_underruns());
     if (headless && !dump.empty()) host_dump_screen(dump);
+    bool no_window = !headless && host_view_failed();
     host_view_close();
-    return rc ? rc : output_status;
+    return no_window ? 1 : rc ? rc : output_status;
 }
