@@ -10,6 +10,12 @@ vexo_build build -DCMAKE_BUILD_TYPE=Release
 vexo_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
 
 status=0
+# The fuzz targets are built (with clang) into build/fuzz and run by the optimised build's ctest.
+if [ -x build/fuzz/fuzz_cartridge ]; then
+  echo "Fuzz smoke tests: each target runs its seeds and a fixed number of mutations (label fuzz)"
+else
+  echo "Fuzz smoke tests skipped: clang with its libFuzzer runtime is not installed"
+fi
 # Which folder may include which.
 tools/scripts/check_layers.sh || status=1
 (cd build && ctest --output-on-failure -j "$(nproc)") || status=1

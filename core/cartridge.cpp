@@ -3,10 +3,12 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/atomic_file.h"
 #include "core/machine.h"
 
 namespace {
@@ -34,7 +36,7 @@ struct MemoryFile {
 voidpf memory_open(voidpf opaque, const char*, int) { return opaque; }
 uLong memory_read(voidpf, voidpf stream, void* buffer, uLong size) {
     auto* m = static_cast<MemoryFile*>(stream);
-    size_t n = std::min<size_t>(size, m->size - m->pos);
+    size_t n = m->pos < m->size ? std::min<size_t>(size, m->size - m->pos) : 0;
     std::memcpy(buffer, m->data + m->pos, n);
     m->pos += n;
     return uLong(n);
@@ -44,7 +46,9 @@ long memory_tell(voidpf, voidpf stream) { return long(static_cast<MemoryFile*>(s
 long memory_seek(voidpf, voidpf stream, uLong offset, int origin) {
     auto* m = static_cast<MemoryFile*>(stream);
     size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos : m->size;
-    if (offset > m->size - base) return -1;
+    // As with a file, a seek may pass the end (reads there find nothing), so that an archive
+    // reads the same from memory as from disk.
+    if (offset > SIZE_MAX / 2 - base) return -1;
     m->pos = base + offset;
     return 0;
 }
@@ -142,8 +146,10 @@ void swap_bytes(uint8_t* image, uint32_t length) {
 
 }  // namespace
 
+// Opening a FIFO would wait for a writer, and a device has no end to read to: only regular
+// files are opened.
 int image_is_zip(const char* path) {
-    if (!path) return 0;
+    if (!is_regular_file(path)) return 0;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return 0;
     char magic[2];
@@ -153,7 +159,7 @@ int image_is_zip(const char* path) {
 }
 
 uint8_t* image_read_file(const char* path, uint32_t* length) {
-    if (!path) return nullptr;
+    if (!is_regular_file(path)) return nullptr;
     uint32_t n = 0;
     uint8_t* buffer = image_is_zip(path) ? read_zip(path, &n) : read_plain(path, &n);
     if (buffer && length) *length = n;
@@ -177,7 +183,8 @@ int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t
     } else {
         swap_bytes(image, length);
     }
-    if (length > max_image) {
+    // A lone copier header (a 512-byte file, or a zip member rounded up to it) leaves nothing.
+    if (length == 0 || length > max_image) {
         std::free(image);
         return 2;
     }

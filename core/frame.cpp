@@ -150,19 +150,25 @@ struct FastFrame {
         cpu_target = cpu_vblank + cpu_block;
         int blocks = fast_blocks;
         while (blocks > 0) {
-            // A 68000 that comes back to the same registers after two instructions only waits
-            // for the next interrupt: stop emulating it for the rest of the frame. One that
-            // read the V counter on the way waits for a line instead, which comes this frame.
-            uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
-            const uint32_t hv_reads = beam.hv_reads;
-            cpu68k_snapshot(before);
-            beam.run_end = cycles_68k_done;
-            cpu68k_run(0);
-            beam.run_end = cycles_68k_done - cpu68k_ctx.cycles;
-            cpu68k_run(0);
-            cpu68k_snapshot(after);
-            if (std::memcmp(before, after, sizeof before) == 0 && beam.hv_reads == hv_reads) break;
-            run_68k_to(cpu_target);
+            // A 68000 held by a transfer past this block runs nothing in it.
+            if (cycles_68k_done < cpu_target) {
+                // A 68000 that comes back to the same registers after two instructions only
+                // waits for the next interrupt: stop emulating it for the rest of the frame. One
+                // that read the V counter on the way waits for a line instead, which comes this
+                // frame. A transfer those two start holds the 68000 all the same.
+                uint8_t before[cpu68k_snapshot_size], after[cpu68k_snapshot_size];
+                const uint32_t hv_reads = beam.hv_reads;
+                const int32_t stalled = dma_stall_cycles;
+                cpu68k_snapshot(before);
+                beam.run_end = cycles_68k_done;
+                cpu68k_run(0);
+                beam.run_end = cycles_68k_done - cpu68k_ctx.cycles;
+                cpu68k_run(0);
+                cpu68k_snapshot(after);
+                cycles_68k_done += dma_stall_cycles - stalled;
+                if (std::memcmp(before, after, sizeof before) == 0 && beam.hv_reads == hv_reads) break;
+                run_68k_to(cpu_target);
+            }
             if (z80_running()) {
                 if (fm) {
                     sound_end += block_lines;
@@ -207,6 +213,8 @@ int frame_fast() {
 
 int machine_frame() {
     const bool stereo = core_options & OPT_STEREO;
+    // A transfer that would outlast the frame ends with it.
+    dma_stall_cycles = vdp_busy_until = 0;
     if (sound_buffer) std::memset(sound_buffer, 0, size_t(samples_per_frame) * (stereo ? 4 : 2));
     if (core_options & OPT_FAST) frame_fast();
     else frame_accurate();

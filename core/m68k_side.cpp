@@ -21,6 +21,7 @@ int cpu68k_reset() {
 void cpu68k_set_irq(int level) { cpu68k_ctx.irq_level = uint8_t(level); }
 
 int32_t cpu68k_run(int32_t cycles) {
+    cpu68k_budget = cycles;
     cpu68k_ctx.cycles = cycles;
     cpu68k_ctx.loop_hook = idle_skip.on ? idle_loop_68k : nullptr;
     cpu68k_execute(&cpu68k_ctx);

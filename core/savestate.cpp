@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/atomic_file.h"
 #include "core/machine.h"
 #include "core/state.h"
 #include "core/z80_side.h"
@@ -33,6 +34,7 @@ uint32_t state_mode;
 StateStreamFn state_read = stream_read;
 StateStreamFn state_write = stream_write;
 StateBlockFn state_block;
+bool state_optional_block;
 
 namespace {
 
@@ -44,13 +46,17 @@ constexpr size_t cpu_block_size = 96;
 constexpr size_t z80_block_size = 96;
 constexpr size_t sn_block_size = 112;
 constexpr size_t ym_block_size = 516;
+constexpr size_t sound_ext_size = 352;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
 // The Z80's q sits in reserved byte 76, read only beside the marker: older files hold 0 there.
 // The "cpu" tail also carries the I/O registers, without which a restored game reads its pads
-// with the TH line it never sets again; their register 0 is never read and stays out.
+// with the TH line it never sets again; their register 0 is never read and stays out. Behind
+// the marker, the "cpu" block's reserved bytes 70 and 71 hold the stopped flag and the pending
+// interrupt level.
 constexpr uint8_t ext_marker[4] = {'V', 'x', 'o', 1};
+constexpr size_t cpu_stopped = 70, cpu_irq = 71;
 constexpr size_t cpu_ext = 76;
 constexpr size_t z80_ext = 80;
 constexpr size_t z80_q = 76;
@@ -89,13 +95,15 @@ void cpu_encode(uint8_t* b) {
     put32(b + 64, uint32_t(uintptr_t(c.pc) - c.pc_base));
     b[68] = c.flags;
     b[69] = c.sr_high;
+    b[cpu_stopped] = c.stopped ? 1 : 0;
+    b[cpu_irq] = c.irq_level;
     put32(b + 72, c.other_sp);
     std::memcpy(b + cpu_ext, ext_marker, 4);
     b[cpu_ext + 4] = c.x_flag;
     std::memcpy(b + cpu_ext + 5, machine.ioports + 1, 15);
 }
 
-// The pending interrupt level and the stopped state stay as they were before the load.
+// Without the marker the pending interrupt level and the stopped state stay as they were.
 void cpu_decode(const uint8_t* b) {
     Cpu68kContext& c = cpu68k_ctx;
     for (int i = 0; i < 8; ++i) c.d[i] = get32(b + 4 * i), c.a[i] = get32(b + 32 + 4 * i);
@@ -106,6 +114,8 @@ void cpu_decode(const uint8_t* b) {
     c.other_sp = get32(b + 72);
     if (has_marker(b + cpu_ext)) {
         c.x_flag = b[cpu_ext + 4];
+        c.stopped = b[cpu_stopped] & 1;
+        c.irq_level = b[cpu_irq] & 7;
         std::memcpy(machine.ioports + 1, b + cpu_ext + 5, 15);
     }
     c.pc_base = 0;
@@ -213,6 +223,13 @@ void z80_restart_in_irq() {
     z80_ctx.irq_line = 1;
 }
 
+// "YM2612state" holds the registers only; what the chip made of them since follows it in a
+// block of our own ("sound_ext": the marker, the chip's ym2612_save_extra bytes, then the output
+// stage's filter state), so that a loaded machine sounds on exactly as the saved one. Files
+// without it load as before: the chip silent until the game keys notes again.
+constexpr size_t sound_ext_stage = 4 + ym2612_extra_size;
+static_assert(sound_ext_size == sound_ext_stage + sound_output_state_size);
+
 // The frame loop and the sound stepping read pal as a flag; a changed standard also needs
 // the sound timing that goes with it.
 void sanitize_misc(uint8_t pal_before) {
@@ -288,9 +305,25 @@ int state_blocks(uint32_t mode, uint32_t version) {
         transfer(sn76496_state_block(), sn_block_size, "SN76496state");
         if (loading) sn76496_post_load();
     }
-    if (core_options & OPT_YM2612) {
+    const bool fm = core_options & OPT_YM2612;
+    if (fm) {
         transfer(ym2612_state_block(), ym_block_size, "YM2612state");
         if (loading) ym2612_post_load();
+    }
+    if (core_options & (OPT_YM2612 | OPT_SN76496)) {
+        // Older files end before this block: its absence is no failure. Without FM its chip
+        // bytes are zeros.
+        uint8_t ext[sound_ext_size] = {};
+        std::memcpy(ext, ext_marker, 4);
+        if (fm) ym2612_save_extra(ext + 4);
+        sound_output_state(ext + sound_ext_stage);
+        state_optional_block = true;
+        const bool read = transfer(ext, sound_ext_size, "sound_ext") == 0;
+        state_optional_block = false;
+        if (loading && read && has_marker(ext)) {
+            if (fm) ym2612_load_extra(ext + 4);
+            sound_output_load(ext + sound_ext_stage);
+        }
     }
     return 0;
 }
@@ -318,18 +351,56 @@ void state_close() {
 
 namespace {
 
-int state_path(const char* path, const char* how, uint32_t mode) {
+// A write error sticks to the stream, so one look after the walk sees any short block.
+bool write_state(std::FILE* f, void* opened) {
+    *static_cast<bool*>(opened) = true;
     state_close();
-    std::FILE* f = path ? std::fopen(path, how) : nullptr;
-    if (!f) return 1;
     state_file = f;
-    state_mode = mode;
+    state_mode = STATE_SAVE | STATE_PROCESS;
     state_save_load();
-    state_close();
+    state_file = nullptr;
+    state_mode = 0;
+    return !std::ferror(f);
+}
+
+size_t counted;
+int counting_block(void*, uint32_t length, const char*) {
+    counted += length;
     return 0;
 }
 
 }  // namespace
 
-int state_save_path(const char* path) { return state_path(path, "wb", STATE_SAVE | STATE_PROCESS); }
-int state_load_path(const char* path) { return state_path(path, "rb", STATE_LOAD | STATE_PROCESS); }
+StateSizes state_sizes(uint32_t version) {
+    // The walk in neither mode moves no data, only the scanline it zeroes for the file.
+    const int16_t scanline = machine.misc.scanline;
+    StateBlockFn saved = state_block;
+    counted = state_header_size;
+    state_block = counting_block;
+    state_blocks(STATE_PROCESS, version);
+    state_block = saved;
+    machine.misc.scanline = scanline;
+    StateSizes s{counted, counted};
+    if (version >= version_full && (core_options & (OPT_YM2612 | OPT_SN76496))) s.plain -= sound_ext_size;
+    return s;
+}
+
+int state_save_path(const char* path) {
+    if (!path) return 1;
+    bool opened = false;
+    if (atomic_write_file(path, write_state, &opened)) return 0;
+    return opened ? 2 : 1;
+}
+
+int state_load_path(const char* path) {
+    // A FIFO would block the open and a device never ends.
+    if (!is_regular_file(path)) return 1;
+    state_close();
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 1;
+    state_file = f;
+    state_mode = STATE_LOAD | STATE_PROCESS;
+    state_save_load();
+    state_close();
+    return 0;
+}

@@ -23,6 +23,9 @@ extern uint32_t state_mode;
 extern StateStreamFn state_read;   // default: fread
 extern StateStreamFn state_write;  // default: fwrite
 extern StateBlockFn state_block;   // installed only while state_save_load runs
+// Set while the walk transfers a block that older files lack: a short read then only means
+// that the file is of that age.
+extern bool state_optional_block;
 
 constexpr size_t state_header_size = 32;
 
@@ -33,6 +36,14 @@ int state_blocks(uint32_t mode, uint32_t version);
 // the cartridge changes. A frontend with its own stream closes its stream itself instead.
 void state_close();
 
-// The whole round for the runner: open the file, save or load, close. 0 ok, 1 cannot open.
+// The bytes a file of `version` holds for the current options, without and with the blocks
+// that only newer files carry.
+struct StateSizes {
+    size_t plain, extended;
+};
+StateSizes state_sizes(uint32_t version);
+
+// The whole round for the runner: open the file, save or load, close. 0 ok, 1 cannot open
+// (or not a regular file, for a load), 2 the save failed: the file at `path` is then as it was.
 int state_save_path(const char* path);
 int state_load_path(const char* path);

@@ -118,6 +118,11 @@ extern uint32_t pads[2];
 extern CartRam cart_ram;
 extern BankMap bank_map;
 extern int32_t cycles_68k_done;
+extern int32_t cpu68k_budget;  // the budget of the 68000 slice that is running
+// DMA timing within the current frame, in 68000 cycles from its start: what transfers have held
+// the 68000 so far, and when the VDP's last fill or copy ends.
+extern int32_t dma_stall_cycles;
+extern int32_t vdp_busy_until;
 extern int32_t cycles_z80_done;
 extern int32_t skip_render;
 extern Cpu68kContext cpu68k_ctx;

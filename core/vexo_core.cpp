@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "core/atomic_file.h"
 #include "core/bus.h"
 #include "core/idle_skip.h"
 #include "core/machine.h"
@@ -95,13 +97,15 @@ namespace {
 struct CheckedStream {
     void* stream;
     CoreStreamFn fn;
+    bool loading;
     bool failed;
 };
 
 size_t checked_transfer(void* buffer, size_t size, size_t count, void* file) {
     auto* s = static_cast<CheckedStream*>(file);
     size_t n = s->fn(buffer, size, count, s->stream);
-    if (n != count) s->failed = true;
+    // Only a file that ends before a block older files lack is of that age: a save must be whole.
+    if (n != count && !(s->loading && state_optional_block)) s->failed = true;
     return n;
 }
 
@@ -110,7 +114,7 @@ int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
     void* saved_file = state_file;
     uint32_t saved_mode = state_mode;
     StateStreamFn saved_read = state_read, saved_write = state_write;
-    CheckedStream checked{stream, fn, false};
+    CheckedStream checked{stream, fn, (mode & STATE_SAVE) == 0, false};
     state_file = &checked;
     state_mode = mode;
     if (mode & STATE_SAVE) state_write = checked_transfer;
@@ -125,9 +129,6 @@ int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
 
 size_t file_write(void* buffer, size_t size, size_t count, void* file) {
     return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
-}
-size_t file_read(void* buffer, size_t size, size_t count, void* file) {
-    return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
 }
 
 }  // namespace
@@ -150,30 +151,65 @@ int core_state_save_memory(uint8_t* buffer, size_t size) {
     return core_state_save(&m, state_memory_write);
 }
 
+int core_state_check(const uint8_t* data, size_t size, const char** why) {
+    const char* reason = nullptr;
+    uint32_t version = 0;
+    if (!data || size < state_header_size) reason = "too short to be a save state";
+    else if (std::memcmp(data, "Vexo", 4) != 0) reason = "not a save state (no Vexo marker)";
+    else if ((version = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24)) == 0 ||
+             version > core_version)
+        reason = "a save state of an unknown version";
+    else {
+        StateSizes sizes = state_sizes(version);
+        if (size != sizes.plain && size != sizes.extended)
+            reason = "a save state whose size does not fit its version and the sound and Z80 options";
+    }
+    if (why) *why = reason ? reason : "";
+    return reason ? 1 : 0;
+}
+
 int core_state_load_memory(const uint8_t* buffer, size_t size) {
-    // Refused before anything is touched: a blob of another version, size or option set would
-    // load only in part.
-    if (!buffer || size != core_state_size() || std::memcmp(buffer, "Vexo", 4) != 0) return 1;
-    uint32_t version = buffer[8] | (buffer[9] << 8) | (buffer[10] << 16) | (uint32_t(buffer[11]) << 24);
-    if (version != core_version) return 1;
+    // Refused before anything is touched: a blob of another size or option set would load
+    // only in part.
+    if (core_state_check(buffer, size, nullptr)) return 1;
     StateMemoryStream m{const_cast<uint8_t*>(buffer), size, 0};
     return core_state_load(&m, state_memory_read);
 }
 
+namespace {
+
+struct FileSave {
+    bool opened;
+    int rc;
+};
+
+bool write_state_file(std::FILE* f, void* context) {
+    auto* s = static_cast<FileSave*>(context);
+    s->opened = true;
+    s->rc = core_state_save(f, file_write);
+    return s->rc == 0;
+}
+
+}  // namespace
+
 int core_state_save_path(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-    if (!f) return 1;
-    int rc = core_state_save(f, file_write);
-    if (std::fclose(f) != 0) rc = 1;
-    return rc ? 2 : 0;
+    if (!path) return 1;
+    FileSave save{false, 0};
+    if (atomic_write_file(path, write_state_file, &save)) return 0;
+    return save.opened ? 2 : 1;
 }
 
 int core_state_load_path(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    // A FIFO would block the open and a device would never end.
+    if (!is_regular_file(path)) return 1;
+    std::FILE* f = std::fopen(path, "rb");
     if (!f) return 1;
-    int rc = core_state_load(f, file_read);
+    std::vector<uint8_t> data(core_state_max_size + 1);
+    size_t n = std::fread(data.data(), 1, data.size(), f);
+    bool failed = std::ferror(f);
     std::fclose(f);
-    return rc ? 2 : 0;
+    if (failed) return 2;
+    return core_state_load_memory(data.data(), n) ? 1 : 0;
 }
 
 // ---- facts -----------------------------------------------------------------------------------

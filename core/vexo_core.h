@@ -36,8 +36,9 @@ struct CoreFrame {
 // sample rate. Returns 0.
 int core_init(const CoreConfig& config);
 // Loads a cartridge file (plain, interleaved or the first member of a zip) into a new buffer
-// that the caller owns and frees with std::free. 0 ok, 1 cannot read, 2 not a cartridge or
-// empty, 3 no memory for the bank-switch buffer.
+// that the caller owns and frees with std::free. 0 ok, 1 no path, 2 cannot be read or is no
+// cartridge (missing, not a regular file, empty, damaged, too large), 3 no memory for the
+// bank-switch buffer (the image is handed out all the same and must be freed).
 int core_load_file(const char* path, uint8_t** image, uint32_t* size);
 // The same loader rules for bytes already in memory (a zip too): a new buffer the caller frees.
 int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size);
@@ -96,12 +97,20 @@ int core_state_save(void* stream, CoreStreamFn write);
 int core_state_load(void* stream, CoreStreamFn read);
 // A state's size in bytes for the current cartridge and options.
 size_t core_state_size();
-// Into and from memory: 0 ok, 1 buffer too small / truncated or not a state.
+// Whether these bytes are a state this machine can load with its current options: the "Vexo"
+// marker, a version it knows and a size that fits that version and the options. 0 yes; 1 no,
+// with a one-line reason in *why (when why is not null).
+int core_state_check(const uint8_t* data, size_t size, const char** why);
+// Into and from memory: 0 ok, 1 buffer too small, or not a state core_state_check accepts.
 int core_state_save_memory(uint8_t* buffer, size_t size);
 int core_state_load_memory(const uint8_t* buffer, size_t size);
-// Whole files: 0 ok, 1 cannot open, 2 write or read failed.
+// Whole files: 0 ok, 1 cannot open (or not a regular file, or for a load not a state that
+// core_state_check accepts), 2 write or read failed. A save is written whole or not at all: on
+// failure the file that was there is left intact.
 int core_state_save_path(const char* path);
 int core_state_load_path(const char* path);
+// The largest state file the machine writes or reads, for callers that read one into memory.
+constexpr size_t core_state_max_size = 0x40000;
 
 // Read-only facts about the inserted cartridge and machine.
 struct CoreInfo {

@@ -85,6 +85,9 @@ inline void mem_write(Cpu& s, uint32_t address, uint32_t value) {
     if constexpr (B == 1) c->write8(address, value);
     else if constexpr (B == 2) c->write16(address, value);
     else c->write32(address, value);
+    // A callback may take time from the 68000 (a write that starts a DMA transfer holds it for
+    // the transfer), never give it.
+    if (c->cycles < s.cycles) s.cycles = c->cycles;
 }
 
 inline void push32(Cpu& s, uint32_t value) {

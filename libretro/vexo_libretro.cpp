@@ -309,15 +309,20 @@ bool retro_serialize(void* data, size_t size) {
 }
 
 // Every state a frontend hands back was made by retro_serialize of this build (rewind, run-ahead,
-// netplay, its state files), so anything else is refused before the machine is touched: another
-// marker ("Vexo" in bytes 0-3), another version (bytes 8-11, little-endian) or another size.
+// netplay, its state files), so anything else is refused before the machine is touched: what
+// the core's own check refuses (marker, version, a size that does not fit them and the options),
+// any size but this cartridge's and any version but this build's.
 bool retro_unserialize(const void* data, size_t size) {
     if (!loaded || !data) return false;
     const auto* blob = static_cast<const uint8_t*>(data);
-    const bool fits = size == state_size && size >= 12 && std::memcmp(blob, "Vexo", 4) == 0 &&
-                      (blob[8] | blob[9] << 8 | blob[10] << 16 | uint32_t(blob[11]) << 24) == core_version;
+    const char* why = "a size other than this cartridge's";
+    bool fits = size == state_size && core_state_check(blob, size, &why) == 0;
+    if (fits && (blob[8] | blob[9] << 8 | blob[10] << 16 | uint32_t(blob[11]) << 24) != core_version) {
+        why = "an older version";
+        fits = false;
+    }
     if (!fits || core_state_load_memory(blob, size) != 0) {
-        log_out(RETRO_LOG_WARN, "vexo: refused a save state that does not fit this cartridge and these options\n");
+        log_out(RETRO_LOG_WARN, "vexo: refused a save state that does not fit this cartridge and these options (%s)\n", why);
         return false;
     }
     return true;

@@ -34,3 +34,10 @@ void sound_output_load(const uint8_t in[sound_output_state_size]);
 // The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
 uint8_t* ym2612_state_block();
 uint8_t* sn76496_state_block();
+// What the FM chip made of its registers since they were written (phases, envelopes, feedback,
+// timer counts, the LFO, the envelope clock and the latches), which the registers alone cannot
+// give back: written into and taken from ym2612_extra_size bytes, the latter after
+// ym2612_post_load.
+constexpr size_t ym2612_extra_size = 340;
+void ym2612_save_extra(uint8_t* out);
+void ym2612_load_extra(const uint8_t* in);

@@ -300,6 +300,84 @@ void ym2612_post_load() {
     ym2612.addr_a1 = a1;
 }
 
+// Layout (little-endian; block offsets in the save state are these plus 4):
+//   0 address, timer flags, F-number latch, channel 3 latch;
+//   4 timer A count, timer B count, envelope counter, envelope clock, LFO phase (u32 each);
+//  24 per channel: operator 1 history [2], delay value (s32 each);
+//  96 per operator (channels in order, operators as held): phase u32, envelope level u16,
+//     level out u16, envelope state u8, key u8;
+// 336 reserved, 0.
+namespace {
+constexpr size_t extra_channels = 24, extra_operators = 96;
+static_assert(extra_operators + 6 * 4 * 10 <= ym2612_extra_size);
+
+void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void put32(uint8_t* p, uint32_t v) { put16(p, v), put16(p + 2, v >> 16); }
+uint32_t get16(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8; }
+uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+}  // namespace
+
+void ym2612_save_extra(uint8_t* b) {
+    const Ym2612State& y = ym2612;
+    std::memset(b, 0, ym2612_extra_size);
+    b[0] = y.chip.address;
+    b[1] = y.chip.timer_flags;
+    b[2] = y.chip.fnum_latch;
+    b[3] = y.ch3_special.fnum_latch;
+    const uint32_t words[] = {y.chip.ta_count, y.chip.tb_count, y.env_counter, y.env_clock, y.lfo_phase};
+    for (size_t i = 0; i < 5; ++i) put32(b + 4 + 4 * i, words[i]);
+    uint8_t* p = b + extra_channels;
+    for (const Ym2612Channel& ch : y.ch) {
+        put32(p, uint32_t(ch.op1_history[0]));
+        put32(p + 4, uint32_t(ch.op1_history[1]));
+        put32(p + 8, uint32_t(ch.delay_value));
+        p += 12;
+    }
+    p = b + extra_operators;
+    for (const Ym2612Channel& ch : y.ch)
+        for (const Ym2612Operator& op : ch.op) {
+            put32(p, op.phase);
+            put16(p + 4, uint32_t(op.env_level));
+            put16(p + 6, op.level_out);
+            p[8] = op.state;
+            p[9] = op.key ? 1 : 0;
+            p += 10;
+        }
+}
+
+void ym2612_load_extra(const uint8_t* b) {
+    Ym2612State& y = ym2612;
+    Ym2612Chip& chip = y.chip;
+    chip.address = b[0];
+    chip.timer_flags = b[1] & 3;
+    chip.fnum_latch = b[2] & 0x3F;
+    y.ch3_special.fnum_latch = b[3] & 0x3F;
+    // Counts past their period would only be worked off one step per line or sample.
+    chip.ta_count = get32(b + 4) % chip.tac;
+    chip.tb_count = get32(b + 8) % chip.tbc;
+    y.env_counter = get32(b + 12);
+    y.env_clock = chip.env_clock_period ? get32(b + 16) % chip.env_clock_period : 0;
+    y.lfo_phase = get32(b + 20);
+    const uint8_t* p = b + extra_channels;
+    // An operator puts out at most 13 bits and the delay holds the sum of at most three.
+    for (Ym2612Channel& ch : y.ch) {
+        ch.op1_history[0] = std::clamp(int32_t(get32(p)), -8192, 8191);
+        ch.op1_history[1] = std::clamp(int32_t(get32(p + 4)), -8192, 8191);
+        ch.delay_value = std::clamp(int32_t(get32(p + 8)), -32768, 32767);
+        p += 12;
+    }
+    p = b + extra_operators;
+    for (Ym2612Channel& ch : y.ch)
+        for (Ym2612Operator& op : ch.op) {
+            op.phase = get32(p);
+            op.env_level = int32_t(std::min<uint32_t>(get16(p + 4), 1023));
+            op.level_out = get16(p + 6);
+            op.state = p[8] <= ENV_ATTACK ? p[8] : uint8_t(ENV_OFF);
+            op.key = p[9] ? 1 : 0;
+            p += 10;
+        }
+}
+
 static int16_t clamp16(int32_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // Adds a channel sum to an output sample: saturating into 16 bits, or plainly into the wide

@@ -1,5 +1,8 @@
 // DMA: 68000 memory to VRAM, CRAM or VSRAM, VRAM fill and VRAM copy, each completed inside the
-// port write that starts it.
+// port write that starts it. Their memory effects are immediate; their time is not: a 68000
+// transfer holds the 68000 for as long as the console's VDP takes to move the words, and a
+// fill or copy keeps the VDP busy while the 68000 runs on, so that a transfer started before it
+// ends waits for it.
 #include "core/state.h"
 #include "video/vdp.h"
 #include "video/video.h"
@@ -9,6 +12,40 @@ uint32_t (*vdp_dma_read16)(uint32_t address);
 namespace {
 
 unsigned dma_length(const uint8_t* reg) { return reg[19] | unsigned(reg[20]) << 8; }
+
+// Units the VDP moves per line, in the display and in the blank, in 32- and 40-cell mode: words
+// for 68000 transfers, bytes for fills and copies.
+enum DmaKind { TO_VRAM, TO_CRAM_VSRAM, FILL, COPY };
+struct DmaRate {
+    uint16_t display, blank;
+};
+constexpr DmaRate dma_rates[4][2] = {
+    {{8, 83}, {9, 102}}, {{16, 167}, {18, 205}}, {{15, 166}, {17, 204}}, {{8, 83}, {9, 102}}};
+
+// 68000 cycles to move `units` at the rate of the line the transfer starts in.
+int32_t transfer_cycles(DmaKind kind, uint32_t units) {
+    const VideoState& v = machine.video;
+    const DmaRate& r = dma_rates[kind][v.reg[12] & 1];
+    const bool blank = (v.status & 0x08) || !(v.reg[1] & 0x40);
+    const uint32_t per_line = blank ? r.blank : r.display;
+    const uint32_t line = machine.misc.pal ? 487 : 488;
+    return int32_t((units * line + per_line - 1) / per_line);
+}
+
+int32_t cpu_now() { return cycles_68k_done + cpu68k_budget - cpu68k_ctx.cycles; }
+
+void hold_68000(int32_t cycles) {
+    cpu68k_ctx.cycles -= cycles;
+    dma_stall_cycles += cycles;
+}
+
+// A transfer started while a fill or copy still runs waits for it, and so does the 68000.
+void wait_for_vdp() {
+    const int32_t wait = vdp_busy_until - cpu_now();
+    if (wait > 0) hold_68000(wait);
+}
+
+void occupy_vdp(DmaKind kind, uint32_t units) { vdp_busy_until = cpu_now() + transfer_cycles(kind, units); }
 
 // The VRAM byte at VDP byte address b: high half of word b >> 1 for even b, low half for odd.
 void vram_store_byte(unsigned b, uint8_t value) {
@@ -27,6 +64,10 @@ void dma_from_68000(unsigned len) {
     int count = int(len);
     // Colour RAM holds 64 entries; a long transfer into it is cut short.
     if (v.access == 3 && count > 128 - int(v.addr)) count = 128 - int(v.addr);
+    if (count <= 0) return;
+    const DmaKind kind = v.access == 3 || v.access == 5 ? TO_CRAM_VSRAM : TO_VRAM;
+    wait_for_vdp();
+    hold_68000(transfer_cycles(kind, uint32_t(count)));
     for (int i = 0; i < count; ++i, src += 2)
         vdp_data_write(uint16_t(vdp_dma_read16(src & 0xFFFFFF)));
 }
@@ -44,6 +85,8 @@ void vram_copy(unsigned len) {
     VideoState& v = machine.video;
     const unsigned src = v.reg[21] | unsigned(v.reg[22]) << 8;
     const unsigned count = len ? len : 0x10000;
+    wait_for_vdp();
+    occupy_vdp(COPY, count);
     for (unsigned i = 0; i < count; ++i) {
         vram_store_byte(v.addr, vram_load_byte((src + i) & 0xFFFF));
         v.addr = uint16_t(v.addr + v.reg[15]);
@@ -67,6 +110,8 @@ void vdp_dma() {
 void vdp_fill(uint16_t value) {
     VideoState& v = machine.video;
     const unsigned len = dma_length(v.reg);
+    wait_for_vdp();
+    occupy_vdp(FILL, len + 1);
     vram_store_byte(v.addr, uint8_t(value));
     for (unsigned i = 0; i < len; ++i) {
         vram_store_byte(v.addr ^ 1u, uint8_t(value >> 8));

@@ -2,9 +2,11 @@
 // and interleaved, and the damaged inputs that must fail cleanly.
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "tests/common/copier_layout.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -84,18 +87,6 @@ Bytes counting(size_t n, uint8_t seed = 0) {
     return b;
 }
 
-// The copier layout of a linear image: a 512-byte header, then per 16 KB block the odd-addressed
-// bytes followed by the even-addressed ones.
-Bytes interleave(const Bytes& linear) {
-    Bytes out(512, 0xAA);
-    for (size_t k = 0; k < linear.size() / 16384; ++k) {
-        const uint8_t* block = linear.data() + k * 16384;
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i + 1]);
-        for (int i = 0; i < 8192; ++i) out.push_back(block[2 * i]);
-    }
-    return out;
-}
-
 // The byte of 68000 address a in a loaded image.
 uint8_t at(const uint8_t* image, uint32_t a) { return image[a ^ 1]; }
 
@@ -154,9 +145,9 @@ TEST_F(CartridgeTest, PlainFilesAreConvertedIntoCoreByteOrder) {
     const Case cases[] = {
         {"an even linear dump has every word swapped", counting(8), counting(8), 8},
         {"a final odd byte stays where it is", counting(5), {}, 5},
-        {"an interleaved dump loses its header and is de-interleaved", interleave(two_blocks), two_blocks,
+        {"an interleaved dump loses its header and is de-interleaved", copier_interleave(two_blocks), two_blocks,
          2 * 16384},
-        {"32 blocks plus 512 is interleaved", interleave(big_linear), big_linear, 524288},
+        {"32 blocks plus 512 is interleaved", copier_interleave(big_linear), big_linear, 524288},
         {"exactly 512 KB is linear", big_linear, big_linear, 524288},
     };
     for (const Case& c : cases) {
@@ -196,7 +187,7 @@ TEST_F(CartridgeTest, ZippedImagesUseTheFirstMemberAndRoundItsLength) {
     Bytes two_blocks = counting(2 * 16384, 2);
     const Case cases[] = {
         {"odd member length rounds up to 4 with zeros, swapped over that", {{"game.bin", odd}}, odd, 16},
-        {"interleaved member is de-interleaved", {{"game.smd", interleave(two_blocks)}}, two_blocks, 2 * 16384},
+        {"interleaved member is de-interleaved", {{"game.smd", copier_interleave(two_blocks)}}, two_blocks, 2 * 16384},
         {"only the first member counts, whatever its name",
          {{"readme.txt", counting(6, 9)}, {"game.bin", counting(64)}}, counting(6, 9), 8},
         {"a stored member with true header values loads", {{"s.bin", counting(10), 10u, std::nullopt}},
@@ -218,22 +209,30 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
     ASSERT_EQ(std::fread(zip_bytes.data(), 1, zip_bytes.size(), f), zip_bytes.size());
     std::fclose(f);
 
+    const std::string fifo = (dir / "fifo.bin").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
     struct Case {
         const char* what;
         std::string path;
         int rc;
+        long raw = -1;  // the raw reader's length, -1 when it reads nothing
     };
     const Case cases[] = {
         {"missing file", (dir / "absent.bin").string(), 2},
         {"a folder", dir.string(), 2},
-        {"empty file", write_plain("empty.bin", {}), 2},
+        {"a FIFO (must not block)", fifo, 2},
+        {"a device", "/dev/zero", 2},
+        {"empty file", write_plain("empty.bin", {}), 2, 0},
+        {"only a copier header", write_plain("header.smd", Bytes(512, 0xAA)), 2, 512},
+        {"a member rounded up to a lone header", write_zip("header.zip", {{"h.smd", Bytes(509, 0xAA)}}), 2, 512},
         {"PK but no archive", write_plain("pk.zip", {'P', 'K', 3, 4, 0, 0}), 2},
         {"truncated archive", write_plain("cut.zip", Bytes(zip_bytes.begin(), zip_bytes.begin() + zip_bytes.size() / 2)), 2},
         {"bad CRC", write_zip("crc.zip", {{"game.bin", rom, std::nullopt, 0x12345678u}}), 2},
         {"header claims more than the member holds", write_zip("long.zip", {{"game.bin", rom, 4000u, std::nullopt}}), 2},
         {"header claims a huge member", write_zip("huge.zip", {{"game.bin", rom, 0xFFFFFFF0u, std::nullopt}}), 2},
         {"header claims less than the member holds", write_zip("short.zip", {{"game.bin", rom, 10u, std::nullopt}}), 2},
-        {"empty first member", write_zip("void.zip", {{"empty.bin", {}}, {"game.bin", rom}}), 2},
+        {"empty first member", write_zip("void.zip", {{"empty.bin", {}}, {"game.bin", rom}}), 2, 0},
         {"archive with no member", write_zip("none.zip", {}), 2},
     };
     for (const Case& c : cases) {
@@ -248,12 +247,11 @@ TEST_F(CartridgeTest, BadInputFailsWithItsCodeAndKeepsNothing) {
             EXPECT_EQ(cartridge_load_memory(bytes.data(), bytes.size(), &image, &length), c.rc);
             EXPECT_EQ(image, reinterpret_cast<uint8_t*>(&image));
         }
-        // The raw reader hands out empty files and members (only the loader refuses them).
+        // The raw reader hands out what the loader then refuses as empty.
         uint8_t* raw = image_read_file(c.path.c_str(), &length);
-        bool empty = c.path.find("empty.bin") != std::string::npos || c.path.find("void.zip") != std::string::npos;
-        EXPECT_EQ(raw != nullptr, empty);
+        EXPECT_EQ(raw != nullptr, c.raw >= 0);
         if (raw) {
-            EXPECT_EQ(length, 0u);
+            EXPECT_EQ(length, uint32_t(c.raw));
         }
         std::free(raw);
     }
@@ -291,6 +289,20 @@ TEST_F(CartridgeTest, LargeImagesGetTheBankSwitchBuffer) {
         EXPECT_EQ(bank_map.blocks, c.blocks);
         for (uint32_t i = 0; i < c.blocks; ++i) EXPECT_EQ(bank_map.block_of[i], i);
     }
+}
+
+// minizip seeks over a central-directory extra field without reading it; a length that runs past
+// the end of the archive must fare alike from a file (where the seek succeeds) and from memory.
+TEST_F(CartridgeTest, ArchiveWithALyingExtraLengthReadsAlikeFromFileAndMemory) {
+    const Bytes rom = counting(1052);
+    Bytes zip = file_bytes(write_zip("extra.zip", {{"game.bin", rom}}));
+    const uint8_t central[4] = {'P', 'K', 1, 2};
+    auto at = std::search(zip.begin(), zip.end(), central, central + 4);
+    ASSERT_NE(at, zip.end());
+    at[30] = 0x00, at[31] = 0x06;  // 1536 bytes of extra field, far past the end
+    Loaded got;
+    load(write_plain("extra-lie.zip", zip), got);
+    EXPECT_EQ(got.rc, 0);
 }
 
 TEST_F(CartridgeTest, ImageIsZipLooksAtTheFirstTwoBytesOnly) {

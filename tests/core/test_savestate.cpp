@@ -12,6 +12,7 @@
 #include "core/state_stream.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
+#include "sound/ym2612.h"
 #include "tests/common/testdata.h"
 #include "tests/core/core_fixture.h"
 #include "video/video.h"
@@ -26,7 +27,7 @@ constexpr uint32_t all_sound = OPT_YM2612 | OPT_SN76496 | OPT_Z80;
 constexpr size_t at_ram = 32, at_vram = at_ram + 65536, at_zram = at_vram + 65536, at_cram = at_zram + 8192,
                  at_vsram = at_cram + 128, at_highpal = at_vsram + 128, at_cpu = at_highpal + 128,
                  at_misc = at_cpu + 96, at_video = at_misc + 32, at_z80 = at_video + 64, at_sn = at_z80 + 96,
-                 at_ym = at_sn + 112, full_size = at_ym + 516;
+                 at_ym = at_sn + 112, at_sound_ext = at_ym + 516, full_size = at_sound_ext + 352;
 
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
@@ -81,19 +82,20 @@ TEST_F(StateTest, BlockListFollowsOptionsAndVersion) {
     const std::vector<std::pair<std::string, uint32_t>> base = {
         {"ram", 65536}, {"vram", 65536}, {"zram", 8192}, {"cram", 128}, {"vsram", 128}};
     const std::pair<std::string, uint32_t> highpal{"highpal", 128}, cpu{"cpu", 96}, misc{"misc", 32},
-        video{"video", 64}, z80{"cpu_z80", 96}, sn{"SN76496state", 112}, ym{"YM2612state", 516};
+        video{"video", 64}, z80{"cpu_z80", 96}, sn{"SN76496state", 112}, ym{"YM2612state", 516},
+        ext{"sound_ext", 352};
     struct Case {
         const char* what;
         uint32_t options, version;
         std::vector<std::pair<std::string, uint32_t>> tail;  // after the five memories
     };
     const Case cases[] = {
-        {"everything on", all_sound | OPT_STEREO, 71, {highpal, cpu, misc, video, z80, sn, ym}},
+        {"everything on", all_sound | OPT_STEREO, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
         {"no sound chip and no Z80: blocks 1-9", OPT_STEREO | OPT_FAST, 71, {highpal, cpu, misc, video}},
         {"Z80 alone", OPT_Z80, 71, {highpal, cpu, misc, video, z80}},
-        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn}},
-        {"FM alone brings the tone generator's block too", OPT_YM2612, 71, {highpal, cpu, misc, video, z80, sn, ym}},
-        {"version 69 is the first full one", all_sound, 69, {highpal, cpu, misc, video, z80, sn, ym}},
+        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn, ext}},
+        {"FM alone brings the tone generator's block too", OPT_YM2612, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
+        {"version 69 is the first full one", all_sound, 69, {highpal, cpu, misc, video, z80, sn, ym, ext}},
         {"version 68 has no highpal, Z80 or sound", all_sound, 68, {cpu, misc, video}},
         {"version 67 likewise", all_sound, 67, {cpu, misc, video}},
     };
@@ -340,7 +342,7 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     Cpu68kContext& c = cpu68k_ctx;
     z.f = 0x28 | 0x81, z.f2 = 0x2A, z.iff = 5, z.im = 2, z.r = 0x9C, z.irq_line = 1, z.irq_vector = 0xFF;
     z.wz = 0xBEEF, z.ei_delay = 2, z.cycles = -7, z.i = 0x12, z.pc = 0x0456, z.sp = 0x1F00, z.q = 0xA9;
-    c.x_flag = 2, c.d[3] = 0xCAFEF00D, c.flags = 0x0A;
+    c.x_flag = 2, c.d[3] = 0xCAFEF00D, c.flags = 0x0A, c.irq_level = 4, c.stopped = 1;
     machine.misc.pad_th_phase[0] = 3, machine.misc.sram_reg = 0xFF;
     machine.video.command_pending = 1, machine.video.access = 0x0B;
     machine.ioports[1] = 0x40, machine.ioports[4] = 0x40;  // pad 1's TH as a high output
@@ -349,13 +351,13 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     const MiscState misc_saved = machine.misc;
     const VideoState video_saved = machine.video;
 
-    // Run on, then come back; the interrupt level and STOP state are not part of a state.
+    // Run on, then come back.
     for (int i = 0; i < 3; ++i) machine_frame();
     z.f = 0, z.iff = 0, z.im = 0, z.r = 0, z.wz = 0, z.ei_delay = 0, z.cycles = 0, z.irq_line = 0, z.q = 0;
     c.x_flag = 0, c.d[3] = 0;
     std::memset(&machine.misc, 0, sizeof machine.misc);
     std::memset(machine.ioports, 0, sizeof machine.ioports);
-    c.irq_level = 4, c.stopped = 1;
+    c.irq_level = 0, c.stopped = 0;
     load(file);
 
     EXPECT_EQ(z.f, 0xA9);
@@ -416,6 +418,11 @@ TEST_F(StateTest, HostileValuesAreBroughtIntoRange) {
          [] { return z80_ctx.cycles <= 0 && z80_ctx.cycles >= -128; }},
         {"an EI delay can only be pending between runs", [](Bytes& f) { f[at_z80 + 90] = 1; },
          [] { return z80_ctx.ei_delay == 2; }},
+        {"FM timer counts stay below their periods", [](Bytes& f) { put32(f, at_sound_ext + 8, 0xFFFFFFFF), put32(f, at_sound_ext + 12, 0xFFFFFFF0); },
+         [] { return ym2612.chip.ta_count < ym2612.chip.tac && ym2612.chip.tb_count < ym2612.chip.tbc; }},
+        {"an unknown envelope state is off, a level past silence is silence",
+         [](Bytes& f) { f[at_sound_ext + 100 + 8] = 0xEE, f[at_sound_ext + 100 + 4] = 0xFF, f[at_sound_ext + 100 + 5] = 0xFF; },
+         [] { return ym2612.ch[0].op[0].state == ENV_OFF && ym2612.ch[0].op[0].env_level == 1023; }},
     };
     for (const Case& c : cases) {
         Bytes file = good;

@@ -173,7 +173,16 @@ TEST(RunLoop, CyclesAreStoredBeforeEveryCallback) {
     h.run(12);
     EXPECT_EQ(h.cycles_at_last_access, 12 - 8 - 4) << "the count before the second MOVE's charge";
 
-    // A callback's own change of the count is not picked up.
+    // A write callback may take time from the 68000 (as a DMA transfer holding the bus does), but
+    // a callback's raise of the count is not picked up.
+    CpuHarness t;
+    t.c.a[0] = 0xFF0000;
+    t.on_write = [](CpuHarness& m, uint32_t, uint32_t) { m.c.cycles -= 1000; };
+    t.code(CODE, {0x3080, NOP, 0x3080});
+    t.set_pc(CODE);
+    EXPECT_EQ(t.run(12), 1000 + 8) << "the first MOVE's write takes 1000 cycles and the run ends";
+    EXPECT_EQ(t.pc(), CODE + 2);
+
     CpuHarness g;
     g.c.a[0] = 0xFF0000;
     g.on_write = [](CpuHarness& m, uint32_t, uint32_t) { m.c.cycles = 100000; };

@@ -321,11 +321,7 @@ TEST_F(Libretro, UnserializeReplaysTheSameSound) {
     Frames first = run(20);
     ASSERT_TRUE(host.core.unserialize(state.data(), state.size()));
     Frames again = run(20);
-    // Drop this skip once the states carry the sound chips' phases and envelopes too.
-    if (first.sound != again.sound)
-        GTEST_SKIP() << "the sound chips' state holds their registers only, so sound after a load differs; "
-                        "enable once the YM2612 and SN76496 states carry their phases and envelopes";
-    EXPECT_EQ(first.sound, again.sound);
+    EXPECT_EQ(first.sound, again.sound) << "rewind and run-ahead replay the sound too";
 }
 
 TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {

@@ -1,6 +1,5 @@
 // The core's face as its programs use it: states through memory and streams, refusing a bad
-// blob before anything changes, re-rating between frames. (The sound chips' state carries their
-// registers only, so sound after a load is compared by length here.)
+// blob before anything changes (and saying why), re-rating between frames.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,7 +50,7 @@ TEST_F(CoreFace, StateInMemoryRunsOnIdentically) {
     ASSERT_EQ(first.pictures.size(), again.pictures.size());
     for (size_t f = 0; f < first.pictures.size(); ++f) {
         ASSERT_EQ(first.pictures[f], again.pictures[f]) << "picture of frame " << f;
-        ASSERT_EQ(first.sound[f].size(), again.sound[f].size()) << "sound of frame " << f;
+        ASSERT_EQ(first.sound[f], again.sound[f]) << "sound of frame " << f;
     }
 }
 
@@ -65,25 +64,55 @@ TEST_F(CoreFace, BadBlobsAreRefusedBeforeAnythingChanges) {
         const char* what;
         Bytes blob;
     };
-    Bytes marker = good, version = good;
+    Bytes marker = good, version = good, old_size = good;
     marker[0] = 'X';
-    version[8] = 0x46;
+    version[8] = core_version + 1;
+    old_size[8] = 68;  // a version whose files hold fewer blocks
     const Case cases[] = {
         {"truncated", Bytes(good.begin(), good.end() - 1)},
         {"one byte too many", [&] { Bytes b = good; b.push_back(0); return b; }()},
         {"header only", Bytes(good.begin(), good.begin() + 32)},
         {"empty", {}},
         {"wrong marker", marker},
-        {"other version", version},
+        {"newer version", version},
+        {"size of another version", old_size},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const char* why = nullptr;
+        EXPECT_EQ(core_state_check(c.blob.data(), c.blob.size(), &why), 1);
+        ASSERT_NE(why, nullptr);
+        EXPECT_GT(std::strlen(why), 10u) << "a reason a user can read";
         EXPECT_EQ(core_state_load_memory(c.blob.data(), c.blob.size()), 1);
         EXPECT_EQ(save_state(), before);
     }
     EXPECT_EQ(core_state_load_memory(nullptr, good.size()), 1);
     Bytes small(good.size() - 1);
     EXPECT_EQ(core_state_save_memory(small.data(), small.size()), 1);
+}
+
+// Files written before the sound chips' own block, and by the versions before the Z80 and sound
+// blocks, still load; their sizes are the ones the check accepts.
+TEST_F(CoreFace, OlderFilesAreAcceptedAndLoad) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(40);
+    const Bytes good = save_state();
+    constexpr size_t sound_ext = 352, highpal_at = 32 + 0x10000 * 2 + 0x2000 + 128 * 2, highpal = 128;
+    const Bytes without_ext(good.begin(), good.end() - sound_ext);
+    Bytes v68(good.begin(), good.begin() + highpal_at);
+    v68.insert(v68.end(), good.begin() + highpal_at + highpal, good.begin() + highpal_at + highpal + 96 + 32 + 64);
+    v68[8] = 68;
+    for (const Bytes* blob : {&without_ext, static_cast<const Bytes*>(&v68)}) {
+        SCOPED_TRACE(blob == &v68 ? "version 68" : "without the sound block");
+        const char* why = "unset";
+        EXPECT_EQ(core_state_check(blob->data(), blob->size(), &why), 0);
+        EXPECT_STREQ(why, "");
+        ASSERT_EQ(core_state_load_memory(blob->data(), blob->size()), 0);
+        run(5);
+    }
+    // The full state still reloads exactly after those.
+    ASSERT_EQ(core_state_load_memory(good.data(), good.size()), 0);
+    EXPECT_EQ(save_state(), good);
 }
 
 // A stream that takes `room` bytes and then fails, as a full disk does.

@@ -1,5 +1,6 @@
 // Whole-machine save-state round trip: a state saved at frame N and loaded into a freshly
-// started machine must go on exactly as the uninterrupted run, picture for picture.
+// started machine must go on exactly as the uninterrupted run, picture for picture and sample
+// for sample (what rewind and run-ahead rely on).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ uint32_t buttons(int frame) {
 
 struct Recording {
     std::vector<std::vector<uint16_t>> pictures;
+    std::vector<std::vector<int16_t>> sound;
     std::vector<uint8_t> ram, zram;
 };
 
@@ -39,6 +41,7 @@ void run_frames(int from, int to, Recording& out) {
     for (int f = from; f < to; ++f) {
         runner_frame(buttons(f));
         out.pictures.emplace_back(runner_picture, runner_picture + 224 * 320);
+        out.sound.emplace_back(runner_samples(), runner_samples() + runner_sample_frames() * 2);
     }
     const uint8_t* ram = reinterpret_cast<const uint8_t*>(machine.ram);
     out.ram.assign(ram, ram + sizeof machine.ram);
@@ -48,15 +51,18 @@ void run_frames(int from, int to, Recording& out) {
 // A cartridge that never settles: the main loop churns D1 and D5 (through X), the Z80 counts in
 // its RAM and takes an interrupt per frame, and every vertical interrupt folds all of that and
 // pad 1 into the background colour. Any register the load fails to restore shows on screen.
-std::vector<uint8_t> churning_cartridge() {
+// With `stop` the main loop waits in STOP instead and counts one in D1 per interrupt, so a
+// 68000 that resumes running after the load counts one too many.
+std::vector<uint8_t> churning_cartridge(bool stop) {
     std::vector<uint8_t> rom(0x400, 0);
     auto words = [&](uint32_t a, std::initializer_list<uint16_t> ws) {
         for (uint16_t w : ws) rom[a] = uint8_t(w >> 8), rom[a + 1] = uint8_t(w), a += 2;
+        return a;
     };
     words(0, {0x00FF, 0xFE00, 0x0000, 0x0200});
     words(0x70, {0x0000, 0x02C0, 0x0000, 0x02C0, 0x0000, 0x0280});  // levels 4, 5 and 6
     rom[0x1F0] = 'U';
-    words(0x200, {
+    const uint32_t loop = words(0x200, {
         0x46FC, 0x2700,                       // move.w #$2700,sr
         0x43F9, 0x00C0, 0x0004,               // lea $C00004,a1
         0x41F9, 0x00C0, 0x0000,               // lea $C00000,a0
@@ -72,11 +78,20 @@ std::vector<uint8_t> churning_cartridge() {
         0x33FC, 0x0000, 0x00A1, 0x1200,       // reset the Z80
         0x33FC, 0x0000, 0x00A1, 0x1100,       // and let it run
         0x46FC, 0x2000,                       // move.w #$2000,sr
-        0x5E41,                               // loop: addq.w #7,d1
-        0xE355,                               // roxl.w #1,d5
-        0xB345,                               // eor.w d1,d5
-        0x60F8,                               // bra.s loop
     });
+    if (stop)
+        words(loop, {
+            0x4E72, 0x2000,                   // loop: stop #$2000
+            0x5241,                           // addq.w #1,d1
+            0x60F8,                           // bra.s loop
+        });
+    else
+        words(loop, {
+            0x5E41,                           // loop: addq.w #7,d1
+            0xE355,                           // roxl.w #1,d5
+            0xB345,                           // eor.w d1,d5
+            0x60F8,                           // bra.s loop
+        });
     words(0x280, {
         0x1639, 0x00A1, 0x0003,               // move.b $A10003,d3
         0xD803,                               // add.b d3,d4
@@ -126,34 +141,38 @@ std::vector<std::string> cartridges() {
 }
 
 TEST(SaveStateRoundTrip, LoadedStateRunsOnLikeTheOriginal) {
-    const std::vector<uint8_t> churning = churning_cartridge();
+    const std::vector<uint8_t> built_in[2] = {churning_cartridge(false), churning_cartridge(true)};
     std::vector<std::string> carts = cartridges();
-    if (carts.empty()) std::printf("no test cartridges in %s: only the built-in one runs\n", testrom_path("").c_str());
-    carts.insert(carts.begin(), "");  // the built-in cartridge
+    if (carts.empty()) std::printf("no test cartridges in %s: only the built-in ones run\n", testrom_path("").c_str());
+    carts.insert(carts.begin(), {"#0", "#1"});  // the built-in cartridges
     const std::string state = (fs::temp_directory_path() / ("vexo-roundtrip-" + std::to_string(getpid()) + ".mds")).string();
 
     for (uint32_t extra : {0u, uint32_t(OPT_FAST)}) {
         RunnerConfig config;
         config.options |= extra;
         for (const std::string& cart : carts) {
-            SCOPED_TRACE((cart.empty() ? "built-in churning cartridge" : cart) +
+            const bool own = cart[0] == '#';
+            SCOPED_TRACE((own ? cart[1] == '1' ? "built-in cartridge waiting in STOP" : "built-in churning cartridge" : cart) +
                          (extra ? " (fast loop)" : " (accurate loop)"));
             std::string error;
             auto start = [&] {
-                return cart.empty() ? runner_start_image(churning.data(), uint32_t(churning.size()), config, &error)
-                                    : runner_start(cart.c_str(), config, &error);
+                const std::vector<uint8_t>& image = built_in[cart[1] == '1'];
+                return own ? runner_start_image(image.data(), uint32_t(image.size()), config, &error)
+                           : runner_start(cart.c_str(), config, &error);
             };
             ASSERT_EQ(start(), 0) << error;
             Recording whole;
             run_frames(0, save_at, whole);
             ASSERT_EQ(state_save_path(state.c_str()), 0);
             whole.pictures.clear();
+            whole.sound.clear();
             run_frames(save_at, save_at + run_on, whole);
 
             ASSERT_EQ(start(), 0) << error;
             runner_frame(0);  // the fresh machine has run a little of its own before the load
             // What only our extension of the format carries must come from the file.
             cpu68k_ctx.x_flag ^= 2;
+            cpu68k_ctx.stopped ^= 1;
             z80_ctx.f ^= 0x28;
             z80_ctx.iff ^= 3;
             ASSERT_EQ(state_load_path(state.c_str()), 0);
@@ -161,8 +180,10 @@ TEST(SaveStateRoundTrip, LoadedStateRunsOnLikeTheOriginal) {
             run_frames(save_at, save_at + run_on, resumed);
             runner_stop();
 
-            for (int i = 0; i < run_on; ++i)
+            for (int i = 0; i < run_on; ++i) {
                 ASSERT_TRUE(whole.pictures[i] == resumed.pictures[i]) << "first different picture: frame " << save_at + i;
+                ASSERT_TRUE(whole.sound[i] == resumed.sound[i]) << "first different sound: frame " << save_at + i;
+            }
             EXPECT_TRUE(whole.ram == resumed.ram) << "work RAM differs at the end";
             EXPECT_TRUE(whole.zram == resumed.zram) << "Z80 RAM differs at the end";
         }

@@ -221,6 +221,28 @@ TEST_F(TestCartridge, RegionOverrideReachesTheProgram) {
     }
 }
 
+// A loop that starts the longest transfer on every pass: on the console each one keeps the VDP
+// busy (and for a 68000 transfer the 68000 too) for frames, so only a few passes fit in a frame,
+// and the frames still come with their interrupts.
+TEST_F(TestCartridge, DmaStormsTakeTheConsolesTime) {
+    constexpr int frames = 10;
+    for (const char* name : {"dma_storm.bin", "fill_storm.bin", "copy_storm.bin"}) {
+        for (uint32_t loop : {0u, uint32_t(OPT_FAST)}) {
+            SCOPED_TRACE(std::string(name) + (loop ? " (fast loop)" : " (accurate loop)"));
+            RunnerConfig config;
+            config.options |= loop;
+            if (!start(name, config)) return;
+            for (int f = 0; f < frames; ++f) runner_frame(0, false, false);
+            const uint32_t passes = uint32_t(runner_ram16(result_extra)) << 16 | runner_ram16(result_extra + 2);
+            const uint32_t interrupts = uint32_t(runner_ram16(result_extra + 4)) << 16 | runner_ram16(result_extra + 6);
+            EXPECT_GE(passes, uint32_t(frames) / 2) << "the loop runs";
+            EXPECT_LE(passes, 3u * frames) << "transfers that cannot fit in a frame";
+            EXPECT_GE(interrupts, uint32_t(frames) - 1);
+            runner_stop();
+        }
+    }
+}
+
 TEST_F(TestCartridge, DmaAndFill) {
     if (!start("dma.bin")) return;
     ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();

@@ -13,6 +13,7 @@ uint8_t memory[0x10000];
 Z80Context cpu;
 std::string line;
 int passed, failed;
+bool printed;
 
 uint8_t read8(uint16_t a) { return memory[a]; }
 uint16_t read16(uint16_t a) { return uint16_t(memory[a] | (memory[uint16_t(a + 1)] << 8)); }
@@ -26,6 +27,7 @@ uint8_t* flat(uint16_t) { return memory; }
 void no_ack() {}
 
 void print_char(char ch) {
+    printed = true;
     if (ch == '\r') return;
     std::putchar(ch);
     if (ch != '\n') {
@@ -51,7 +53,11 @@ void port_out(uint16_t port, uint8_t) {
 
 constexpr uint16_t load_address = 0x0100, bdos = 0xF000;
 constexpr int64_t slice = 1 << 20;
-constexpr int64_t cycle_limit = 200'000'000'000;  // four times what zexall needs
+// zexall (8,704 bytes) needs about 50 billion cycles: a program gets four times that per byte
+// of its size, so that a file that is no exerciser is not run for minutes. An exerciser prints
+// its banner at once; one that has printed nothing after the first slices never will.
+constexpr int64_t cycles_per_byte = 23'000'000;
+constexpr int64_t silent_limit = 64 * slice;
 
 }  // namespace
 
@@ -90,13 +96,23 @@ int conformance_z80(const char* com_file) {
     cpu.ix = cpu.iy = 0xFFFF;
     cpu.f = 0x40;
     passed = failed = 0;
+    printed = false;
     line.clear();
 
+    const int64_t cycle_limit = int64_t(size) * cycles_per_byte;
     int64_t total = 0;
-    while (!(cpu.iff & 0x04) && total < cycle_limit) total += z80_run_cycles(&cpu, slice);
+    bool silent = false;
+    while (!(cpu.iff & 0x04) && total < cycle_limit) {
+        total += z80_run_cycles(&cpu, slice);
+        if (total >= silent_limit && passed == 0 && failed == 0 && line.empty() && !printed) {
+            silent = true;
+            break;
+        }
+    }
     if (!line.empty()) print_char('\n');
     bool finished = (cpu.iff & 0x04) && cpu.pc == 1;
-    if (!finished) std::printf("did not finish within %lld cycles\n", static_cast<long long>(cycle_limit));
+    if (silent) std::printf("did not finish: printed nothing in %lld cycles, so no exerciser\n", static_cast<long long>(total));
+    else if (!finished) std::printf("did not finish within %lld cycles\n", static_cast<long long>(cycle_limit));
     std::printf("%d passed, %d failed\n", passed, failed);
     return (finished && failed == 0 && passed > 0) ? 0 : 1;
 }

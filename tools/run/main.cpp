@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,6 +176,23 @@ void write_picture(const std::string& path) {
         fail("cannot write picture '" + path + "'");
 }
 
+// A state is read and checked whole before it touches the machine, so that a wrong file is one
+// clear message rather than a machine loaded in part.
+void load_state(const char* path) {
+    const std::string what = std::string("cannot load save state '") + path + "': ";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) fail(what + "no such file");
+    if (!std::filesystem::is_regular_file(path, ec)) fail(what + "not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data(core_state_max_size + 1);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    if (in.bad()) fail(what + "read failed");
+    data.resize(size_t(in.gcount()));
+    const char* why = nullptr;
+    if (core_state_check(data.data(), data.size(), &why)) fail(what + why);
+    if (core_state_load_memory(data.data(), data.size())) fail(what + "load failed");
+}
+
 void print_facts(const char* rom) {
     CoreInfo info = core_info();
     std::printf("%s: %u bytes, %s (version 0x%02X), cartridge RAM 0x%06X-0x%06X, reset vector 0x%06X\n", rom,
@@ -192,7 +210,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (runner_start(o.rom, o.config, &error)) fail(error);
     if (!o.quiet) print_facts(o.rom);
-    if (o.load_state && core_state_load_path(o.load_state)) fail(std::string("cannot read save state '") + o.load_state + "'");
+    if (o.load_state) load_state(o.load_state);
 
     WavWriter wav;
     const bool stereo = o.config.options & OPT_STEREO;
@@ -219,7 +237,9 @@ int main(int argc, char** argv) {
     if (o.wav && wav.close()) fail(std::string("cannot write '") + o.wav + "'");
     if (o.bench) std::printf("fps: %.1f\n", seconds > 0 ? double(o.frames) / seconds : 0.0);
     if (o.screenshot && o.frames > 0) write_picture(o.screenshot);
-    if (o.save_state && core_state_save_path(o.save_state)) fail(std::string("cannot write save state '") + o.save_state + "'");
+    // The old file stays as it was when the new one cannot be written whole.
+    if (o.save_state && core_state_save_path(o.save_state))
+        fail(std::string("cannot write save state '") + o.save_state + "' (the file there is unchanged)");
     if (o.hash) std::printf("hash: %016llx\n", static_cast<unsigned long long>(picture_hash()));
     runner_stop();
     return 0;
