@@ -78,9 +78,17 @@ WindowLayout window_layout(int cells, int tile_rows) {
     return out;
 }
 
+// One row is filled and then copied over the rest in doubling blocks: the copies run at full
+// store width whatever the alignment the compiler gives a plain fill loop.
 void fill_background() {
     const uint16_t colour = machine.highpal[machine.video.reg[7] & 0x3F];
-    std::fill_n(fast_frame, (fast_picture_top + beam.picture_lines) * fast_frame_width, colour);
+    const size_t total = size_t(fast_picture_top + beam.picture_lines) * fast_frame_width;
+    std::fill_n(fast_frame, fast_frame_width, colour);
+    for (size_t done = fast_frame_width; done < total;) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(fast_frame + done, fast_frame, n * sizeof *fast_frame);
+        done += n;
+    }
 }
 
 // In 32-cell mode each picture line is read from 32 pixels before its first picture pixel, so
