@@ -178,7 +178,7 @@ TEST_F(DialogTest, TheDropDownListHangsFromItsClosedBox) {
     headless_when_painted([&] {
         EXPECT_EQ(pixel(sx(80), box_bottom + 6), rgb(64, 64, 64)) << "the list's frame under the box";
         // Entry 2 of five (the current one) is highlighted within the template's rectangle.
-        auto [top, bottom] = ink_rows(RECT{sx(133), box_bottom + 2, sx(133) + 1, sy(70 + 60)}, rgb(255, 255, 255));
+        int top = ink_rows(RECT{sx(133), box_bottom + 2, sx(133) + 1, sy(70 + 60)}, rgb(255, 255, 255)).first;
         EXPECT_GT(top, box_bottom + 20);
         EXPECT_LT(top, sy(70 + 60));
         looked = true;
