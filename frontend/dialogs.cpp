@@ -120,11 +120,14 @@ void end_keys_dialog(HWND dialog, INT_PTR result) {
 }  // namespace
 
 LRESULT key_button_proc(HWND button, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (msg == WM_GETDLGCODE) {
+    // Until a capture starts, the action key presses a key button and Tab leaves it, so the
+    // keys alone can assign keys (a Smartphone has no pen); every other key is swallowed.
+    if (msg == WM_GETDLGCODE && (capturing || wparam != VK_TAB)) {
         if (is_pocket_pc()) return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
         if (capturing) return DLGC_WANTALLKEYS;
+    } else if (msg == WM_KEYDOWN && !capturing) {
+        if (wparam != VK_RETURN) return 0;
     } else if (msg == WM_KEYDOWN) {
-        if (!capturing) return 0;
         // The Start-menu key belongs to the shell on Pocket PC.
         if (is_pocket_pc() && LOWORD(wparam) == 0x5B) return 0;
         settings.keys[capture_id - KEYS_BUTTON] = uint32_t(wparam);

@@ -65,7 +65,10 @@ uint32_t keypad_hit(int32_t x, int32_t y) {
 }
 
 bool screen_tap(bool down, LPARAM lparam) {
-    const int32_t x = LOWORD(uintptr_t(lparam)), y = HIWORD(uintptr_t(lparam));
+    // The keypad's tables and areas are in a 240-wide screen's pixels; a 480-wide screen draws
+    // the keypad twice as big.
+    const int32_t scale = display_geometry.cxWidth == 480 ? 2 : 1;
+    const int32_t x = LOWORD(uintptr_t(lparam)) / scale, y = HIWORD(uintptr_t(lparam)) / scale;
     const bool in_keypad = settings.EnableScreenKeypad && (settings.Landscape ? y <= 80 : y >= 200);
     if (!in_keypad) return down;
     const uint32_t b = keypad_hit(x, y);

@@ -302,7 +302,10 @@ void combo_open(HWND hwnd) {
     std::vector<PopupItem> items;
     for (auto& t : s->items) items.push_back(PopupItem{t, false, false});
     s->dropped = true;
-    PopupResult res = run_popup_list(hwnd, items, s->selected < 0 ? 0 : s->selected, w->rect, false, false);
+    // The list hangs from the closed box, not from the taller rectangle the template gives.
+    RECT box = w->rect;
+    box.bottom = std::min<LONG>(box.bottom, box.top + ui_px(20));
+    PopupResult res = run_popup_list(hwnd, items, s->selected < 0 ? 0 : s->selected, box, false, false);
     s = state<ComboState>(hwnd);
     if (!s) return;
     s->dropped = false;

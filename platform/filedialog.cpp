@@ -390,10 +390,12 @@ BOOL tGetFile(int mode, OPENFILENAMEW* ofn) {
     st->folder = !initial.empty() && initial != L"\\" && is_folder(initial) ? initial : L"\\";
     std::wstring title = ofn->lpstrTitle ? ofn->lpstrTitle : st->save ? L"Save As" : L"Open";
 
+    // Between the title bar and the menu bar, as a full-screen dialog: the owner's menu bar stays
+    // in front and would hide the chooser's buttons.
     int top = taskbar_height();
     HWND owner = ofn->hwndOwner && IsWindow(ofn->hwndOwner) ? ofn->hwndOwner : nullptr;
     HWND hwnd = CreateWindowExW(0, L"vexo:filedialog", title.c_str(), WS_POPUP, 0, top, device().width,
-                                device().height - top, owner, nullptr, nullptr, nullptr);
+                                device().height - top - menubar_height(), owner, nullptr, nullptr, nullptr);
     Window* w = window_get(hwnd);
     if (!w) {
         ofn->lpstrFile[0] = 0;

@@ -68,3 +68,10 @@ UINT vk_for_controller_button(int32_t sdl_button) {
         if (b.sdl_button == sdl_button) return b.vk;
     return 0;
 }
+
+UINT vk_turned(UINT vk, int quarters) {
+    constexpr UINT clockwise[] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
+    for (int i = 0; i < 4; ++i)
+        if (clockwise[i] == vk) return clockwise[((i - quarters) % 4 + 4) % 4];
+    return vk;
+}

@@ -39,3 +39,7 @@ std::span<const ControllerAxisBinding> controller_axis_bindings();
 // 0 when the host key or button means nothing to the device.
 UINT vk_for_host_key(int32_t sdl_keycode);
 UINT vk_for_controller_button(int32_t sdl_button);
+// The direction pad turns with the device: in a view turned `quarters` clockwise, the host arrow
+// that points some way on the screen is the device's direction key that points that way there.
+// Every other key is itself.
+UINT vk_turned(UINT vk, int quarters);

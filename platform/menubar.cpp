@@ -106,7 +106,16 @@ int button_at(const BarState& bar, HWND hwnd, POINT screen) {
     return -1;
 }
 
-void send_command(BarState& bar, UINT command) { PostMessageW(bar.parent, WM_COMMAND, MAKEWPARAM(command, 0), 0); }
+// The device puts back the screen under a closed menu at once: the pop-up and the pressed button
+// are gone before the command runs, so a screenshot it takes shows neither.
+void send_command(BarState& bar, UINT command) {
+    for (int i = 0; i < 64; ++i) {
+        HWND p = window_next_paint();
+        if (!p) break;
+        UpdateWindow(p);
+    }
+    PostMessageW(bar.parent, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
 
 // Opens button i's pop-up; arrows move to the neighbouring pop-ups, a tap on another button
 // opens that one instead.

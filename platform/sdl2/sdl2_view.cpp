@@ -29,6 +29,7 @@ struct View {
     bool force = true;
     std::map<SDL_JoystickID, SDL_GameController*> controllers;
     std::map<std::pair<SDL_JoystickID, int>, int> axis_state;  // -1, 0, +1 per stick axis
+    std::map<int64_t, UINT> held;  // the device key each held host input pressed
     std::vector<uint32_t> lut;
     uint32_t lut_format = 0;
 };
@@ -144,8 +145,28 @@ void turn(int quarters) {
     v.force = true;
 }
 
+// A host input (key, button or stick direction, by `id`) pressed or released: its device key is
+// taken at the press, so turning the view while it is held still releases the key it pressed.
+void host_input(int64_t id, UINT vk, bool down) {
+    View& v = view();
+    auto it = v.held.find(id);
+    if (down) {
+        if (it == v.held.end()) it = v.held.emplace(id, vk_turned(vk, v.options.rotation)).first;
+        device_key_event(it->second, true);
+    } else if (it != v.held.end()) {
+        device_key_event(it->second, false);
+        v.held.erase(it);
+    } else if (vk) {
+        device_key_event(vk_turned(vk, v.options.rotation), false);
+    }
+}
+
 void key(SDL_Keycode sym, bool down) {
-    if (UINT vk = vk_for_host_key(int32_t(sym))) device_key_event(vk, down);
+    if (UINT vk = vk_for_host_key(int32_t(sym))) host_input(int64_t(uint32_t(sym)), vk, down);
+}
+
+int64_t controller_input_id(int kind, SDL_JoystickID which, int what) {
+    return (int64_t(kind) << 48) | (int64_t(uint32_t(which)) << 16) | int64_t(what);
 }
 
 void controller_axis(const SDL_ControllerAxisEvent& e) {
@@ -154,8 +175,9 @@ void controller_axis(const SDL_ControllerAxisEvent& e) {
         int now = e.value <= -controller_axis_threshold ? -1 : e.value >= controller_axis_threshold ? 1 : 0;
         int& before = view().axis_state[{e.which, e.axis}];
         if (now == before) return;
-        if (before) device_key_event(before < 0 ? b.vk_negative : b.vk_positive, false);
-        if (now) device_key_event(now < 0 ? b.vk_negative : b.vk_positive, true);
+        auto id = [&](int side) { return controller_input_id(2, e.which, e.axis * 2 + (side > 0)); };
+        if (before) host_input(id(before), before < 0 ? b.vk_negative : b.vk_positive, false);
+        if (now) host_input(id(now), now < 0 ? b.vk_negative : b.vk_positive, true);
         before = now;
     }
 }
@@ -207,7 +229,8 @@ void handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (UINT vk = vk_for_controller_button(e.cbutton.button))
-                device_key_event(vk, e.type == SDL_CONTROLLERBUTTONDOWN);
+                host_input(controller_input_id(1, e.cbutton.which, e.cbutton.button), vk,
+                           e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION: controller_axis(e.caxis); break;
         default: break;

@@ -142,6 +142,35 @@ TEST_F(DialogTest, KeysCancelRestoresCapturesButKeepsTheButtonCount) {
     EXPECT_EQ(settings.Enable6Button, 0) << "Cancel stores the three/six-button choice";
 }
 
+TEST_F(DialogTest, KeysAssignedWithTheKeysAloneOnEveryDevice) {
+    for (DeviceKind kind : {DeviceKind::PocketPc240, DeviceKind::Smartphone176}) {
+        SCOPED_TRACE(int(kind));
+        quit();
+        model = device_model_for(kind);
+        restart();
+        launch();
+        settings.Enable6Button = 0;
+        settings.keys[KEY_UP] = 0x26;
+        const uint32_t left = settings.keys[KEY_LEFT];
+        DialogScript s;
+        s.press(VK_TAB).press(VK_TAB)  // past the two radio buttons to Up
+            .press(0xC1)               // not capturing: a hardware key does nothing
+            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"0x26"); })
+            .press(VK_RETURN)          // the action key presses the focused button
+            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"..."); })
+            .press('Q')
+            .press(VK_TAB)             // on to Down
+            .press(VK_RETURN)
+            .press(VK_RETURN)          // captured as Down's key, not a press
+            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_DOWN)), L"0x d"); })
+            .ok();
+        open(IDM_KEYS, s);
+        EXPECT_EQ(settings.keys[KEY_UP], uint32_t('Q'));
+        EXPECT_EQ(settings.keys[KEY_DOWN], uint32_t(VK_RETURN));
+        EXPECT_EQ(settings.keys[KEY_LEFT], left);
+    }
+}
+
 TEST_F(DialogTest, KeysCaptureNeedsTheGameApiInput) {
     model.gx_input_refused = true;
     quit();

@@ -187,4 +187,22 @@ TEST(Keypad, TapsPressReleaseOrToggleThePause) {
     EXPECT_TRUE(screen_tap(true, MAKELPARAM(120, 20)));
 }
 
+TEST(Keypad, ATapOnA480WideScreenMeetsTheDoubledKeypad) {
+    settings_defaults();
+    keypad_setup();
+    keypad_bits = 0;
+    const GXDisplayProperties before = display_geometry;
+    display_geometry.cxWidth = 480;
+    display_geometry.cyHeight = 640;
+    EXPECT_FALSE(screen_tap(true, MAKELPARAM(330, 542)));  // B, drawn at twice (165, 271)
+    EXPECT_EQ(keypad_bits, PAD_B);
+    EXPECT_FALSE(screen_tap(false, MAKELPARAM(330, 542)));
+    EXPECT_EQ(keypad_bits, 0u);
+    EXPECT_TRUE(screen_tap(true, MAKELPARAM(240, 380))) << "the picture's lower half pauses";
+    settings.Landscape = settings.LandscapeLeft = 1;
+    EXPECT_FALSE(screen_tap(true, MAKELPARAM(90, 40)));  // A of the landscape strip, rows 0..79
+    EXPECT_EQ(keypad_bits, PAD_A);
+    display_geometry = before;
+}
+
 }  // namespace

@@ -297,6 +297,29 @@ TEST_F(ShellTest, GrabImageWritesTheWholeScreen) {
     EXPECT_TRUE(exists(L"\\Screen001.tga"));
 }
 
+TEST_F(ShellTest, GrabImageFromTheMenuShowsThePausedScreenWithoutTheMenu) {
+    launch();
+    open_demo();
+    run_ms(300);
+    tap(120, 100);
+    run_ms(20);
+    const std::vector<uint16_t> paused(device_screen(), device_screen() + 240 * 320);
+    headless_press(VK_F1);  // File, then down to Grab Image
+    for (int i = 0; i < 5; ++i) headless_press(VK_DOWN);
+    headless_press(VK_RETURN);
+    drain();
+    const std::string tga = file(L"\\Screen000.tga");
+    ASSERT_EQ(tga.size(), 230418u);
+    int differing = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const uint16_t p = paused[size_t(y) * 240 + size_t(x)];
+            const size_t at = 18 + (size_t(319 - y) * 240 + size_t(x)) * 3;
+            differing += uint8_t(tga[at]) != uint8_t(p << 3) || uint8_t(tga[at + 2]) != uint8_t((p >> 8) & 0xF8);
+        }
+    EXPECT_EQ(differing, 0) << "the pop-up or the pressed File button is in the picture";
+}
+
 TEST_F(ShellTest, StatesSavedAndLoadedFromTheMenu) {
     launch();
     open_demo();

@@ -71,4 +71,26 @@ TEST_F(Input, KeyMapGivesTheDevicesKeys) {
     for (const auto& b : controller_button_bindings()) EXPECT_EQ(seen[b.sdl_button]++, 0) << b.host_name;
 }
 
+TEST_F(Input, ArrowsFollowTheTurnedView) {
+    // Turned a quarter clockwise, the device's top edge is on the screen's right: the arrow that
+    // points right on the screen is the device's Up.
+    const struct {
+        int quarters;
+        UINT up, right, down, left;  // the device keys of the host's Up, Right, Down, Left
+    } turns[] = {
+        {0, VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT},
+        {1, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN},
+        {2, VK_DOWN, VK_LEFT, VK_UP, VK_RIGHT},
+        {3, VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP},
+        {-1, VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP},
+    };
+    for (const auto& t : turns) {
+        EXPECT_EQ(vk_turned(VK_UP, t.quarters), t.up) << t.quarters;
+        EXPECT_EQ(vk_turned(VK_RIGHT, t.quarters), t.right) << t.quarters;
+        EXPECT_EQ(vk_turned(VK_DOWN, t.quarters), t.down) << t.quarters;
+        EXPECT_EQ(vk_turned(VK_LEFT, t.quarters), t.left) << t.quarters;
+        EXPECT_EQ(vk_turned(VK_APP1, t.quarters), UINT(VK_APP1)) << "other keys stay";
+    }
+}
+
 }  // namespace

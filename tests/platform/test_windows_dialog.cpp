@@ -169,6 +169,26 @@ TEST_F(DialogTest, KeysMoveTheFocusPressButtonsAndOpenTheList) {
     EXPECT_EQ(out.rate, 1);
 }
 
+TEST_F(DialogTest, TheDropDownListHangsFromItsClosedBox) {
+    // The template's rectangle includes the room for the open list (60 units); the list itself
+    // must start right under the 20-pixel box, not below that whole rectangle.
+    int box_bottom = sy(70) + 20;
+    bool looked = false;
+    headless_tap(sx(100), sy(76));
+    headless_when_painted([&] {
+        EXPECT_EQ(pixel(sx(80), box_bottom + 6), rgb(64, 64, 64)) << "the list's frame under the box";
+        // Entry 2 of five (the current one) is highlighted within the template's rectangle.
+        int top = ink_rows(RECT{sx(133), box_bottom + 2, sx(133) + 1, sy(70 + 60)}, rgb(255, 255, 255)).first;
+        EXPECT_GT(top, box_bottom + 20);
+        EXPECT_LT(top, sy(70 + 60));
+        looked = true;
+        headless_press(VK_RETURN);
+        headless_press(VK_TSOFT2);
+    });
+    run();
+    EXPECT_TRUE(looked);
+}
+
 TEST_F(DialogTest, CancelAndTitleBarOkAndEscapeEachEndTheDialog) {
     headless_press(VK_TSOFT2);
     EXPECT_EQ(run(), 2);

@@ -6,6 +6,8 @@
 #include "platform/filedialog.h"
 #include "platform/host.h"
 #include "platform/library.h"
+#include "platform/menubar.h"
+#include "platform/resources.h"
 #include "window_fixture.h"
 
 namespace {
@@ -18,7 +20,14 @@ protected:
         WindowTest::SetUp();
         for (const char* f : {"Games/a.bin", "Games/b.txt", "Games/c.GEN", "Games/z.zip", "Games/sub/deep.smd", "top.bin"})
             write_file(root() + "/" + f, "x");
+        // The owner shows its menu bar along the bottom, as the paused or idle shell does.
+        resources_add_menubar(106, MenuBarDesc{0, {{40027, L"OK"}, {40028, L"Cancel"}}});
         main = make_main(DefWindowProcW);
+        SHMENUBARINFO mb{};
+        mb.cbSize = sizeof mb;
+        mb.hwndParent = main;
+        mb.nToolBarId = 106;
+        EXPECT_TRUE(SHCreateMenuBar(&mb));
         settle();
         file[0] = 0;
     }
@@ -32,11 +41,12 @@ protected:
         ofn.lpstrInitialDir = initial;
         return ofn;
     }
-    // List rows are 20 pixels from screen row 46; the buttons lie along the bottom.
+    // List rows are 20 pixels from screen row 46; the buttons lie along the bottom, above the
+    // owner's menu bar (rows 294 to 319).
     static void tap_row(int i) { headless_tap(60, 46 + 20 * i + 10); }
-    static void tap_up() { headless_tap(40, 306); }
-    static void tap_cancel() { headless_tap(120, 306); }
-    static void tap_ok() { headless_tap(200, 306); }
+    static void tap_up() { headless_tap(40, 280); }
+    static void tap_cancel() { headless_tap(120, 280); }
+    static void tap_ok() { headless_tap(200, 280); }
 
     HWND main = nullptr;
     wchar_t file[260];
