@@ -210,14 +210,17 @@ void frame_buffer_release(FrameBufferHold& hold) {
     hold = {};
 }
 
+int32_t paused_scale() { return display_geometry.cxWidth >= 480 ? 2 : 1; }
+
 void capture_paused_picture(HWND window) {
     HDC window_dc = GetDC(window);
     if (paused_dc) DeleteDC(paused_dc);
     if (paused_bitmap) DeleteObject(paused_bitmap);
     paused_bitmap = nullptr;
     paused_dc = CreateCompatibleDC(window_dc);
-    const uint32_t width = display_geometry.cxWidth == 176 ? 176 : 240;
-    const uint32_t height = display_geometry.cxWidth == 176 ? 112 : 224;
+    const uint32_t scale = uint32_t(paused_scale());
+    const uint32_t width = display_geometry.cxWidth == 176 ? 176 : 240 * scale;
+    const uint32_t height = display_geometry.cxWidth == 176 ? 112 : 224 * scale;
     void* bits = nullptr;
     // Bottom-up: the first run goes to the top row, the last in memory.
     paused_bitmap = create_dib565(window_dc, int(width), int(height), &bits);

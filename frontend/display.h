@@ -40,6 +40,9 @@ void draw_keypad_image();
 // The visible picture into paused_dc and paused_bitmap (app_state.h), replacing those of an
 // earlier pause.
 void capture_paused_picture(HWND window);
+// The paused screen of a 480-wide display is that of a 240-wide one at twice the size: 2 there,
+// else 1.
+int32_t paused_scale();
 
 // display.cpp: a 16-bit 5-6-5 bottom-up DIB section of width x height; *bits gets its pixels.
 HBITMAP create_dib565(HDC dc, int width, int height, void** bits);

@@ -266,8 +266,11 @@ void pause_emulation(HWND window) {
     ShowWindow(menu_bar, SW_SHOW);
     RECT r;
     GetWindowRect(window, &r);
-    bool small = display_geometry.cxWidth == 176;
-    MoveWindow(window, r.left, small ? 20 : 26, r.right, small ? 180 : 294, TRUE);
+    // Below the title bar; the small screen's window also stops above the menu bar.
+    const int top = GetSystemMetrics(SM_CYCAPTION);
+    const int bottom = GetSystemMetrics(SM_CYSCREEN) -
+                       (display_geometry.cxWidth == 176 ? GetSystemMetrics(SM_CYMENU) : 0);
+    MoveWindow(window, r.left, top, r.right, bottom - top, TRUE);
     SHFullScreen(window, SHFS_SHOW_ALL);
     release_backlight();
 }
@@ -323,7 +326,7 @@ HFONT paint_font(HDC dc) {
     if (!screen_font) {
         LOGFONTW lf{};
         lf.lfHeight = GetDeviceCaps(dc, LOGPIXELSY) * 10 / 72;
-        lf.lfWidth = GetDeviceCaps(dc, VERTRES) == 220 ? 4 : 5;
+        lf.lfWidth = GetDeviceCaps(dc, VERTRES) == 220 ? 4 : 5 * paused_scale();
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         lf.lfPitchAndFamily = FF_SWISS;
@@ -333,10 +336,11 @@ HFONT paint_font(HDC dc) {
     return screen_font;
 }
 
-void complete_rect(HDC dc, RECT& r, bool& done) {
+void complete_rect(HDC dc, RECT& r, bool& done, int32_t scale = 1) {
     if (done) return;
+    r.top = 146 * scale;
     r.right = GetDeviceCaps(dc, HORZRES);
-    r.bottom = GetDeviceCaps(dc, VERTRES) - 54;
+    r.bottom = GetDeviceCaps(dc, VERTRES) - 54 * scale;
     done = true;
 }
 
@@ -355,8 +359,9 @@ void paint(HWND window) {
         complete_rect(dc, idle_rect, idle_rect_set);
         draw_screen_text(dc, L"Vexo: a Mega Drive for your pocket", idle_rect, DT_SINGLELINE | DT_BOTTOM | DT_RIGHT);
     } else if (run_state == RUN_PAUSED) {
-        complete_rect(dc, paused_rect, paused_rect_set);
-        if (paused_dc) BitBlt(dc, 0, 6, 240, 246, paused_dc, 8, 0, SRCCOPY);
+        const int32_t k = paused_scale();
+        complete_rect(dc, paused_rect, paused_rect_set, k);
+        if (paused_dc) BitBlt(dc, 0, 6 * k, 240 * k, 246 * k, paused_dc, 8 * k, 0, SRCCOPY);
         wchar_t text[64] = {};
         LoadStringW(GetModuleHandleW(nullptr), IDS_GAME_PAUSED, text, 64);
         draw_screen_text(dc, text, paused_rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

@@ -9,6 +9,7 @@
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/files.h"
+#include "platform/menubar.h"
 #include "platform/sdl2/screen_saver.h"
 #include "platform/service_reset.h"
 #include "platform/text.h"
@@ -59,6 +60,16 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, void* pvParam, UINT) {
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN: return device().width;
+    case SM_CYSCREEN: return device().height;
+    case SM_CYCAPTION: return taskbar_height();
+    case SM_CYMENU: return menubar_height();
+    default: return 0;
     }
 }
 

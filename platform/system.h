@@ -40,6 +40,11 @@ constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETOEMINFO = 258;
 BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, void* pvParam, UINT fWinIni);
 
+// system.cpp: GetSystemMetrics answers the screen size and the heights of the title bar along
+// the top (SM_CYCAPTION) and of the menu bar along the bottom (SM_CYMENU); 0 for anything else.
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CYMENU = 15;
+int GetSystemMetrics(int index);
+
 // system.cpp: GetVersionExW fills the OS version of the device model. The caller sets
 // dwOSVersionInfoSize to sizeof(OSVERSIONINFOW); any other value fails with
 // ERROR_INSUFFICIENT_BUFFER.

@@ -1,5 +1,6 @@
 // The shell's run states and the moves between them, driven through the window procedure and
 // the main loop on the headless device.
+#include <algorithm>
 #include <fstream>
 
 #include "core/vexo_core.h"
@@ -251,30 +252,51 @@ TEST_F(ShellTest, IpaqOemTextSetsTheFixedFrameBufferDevice) {
 }
 
 TEST_F(ShellTest, PausedScreenShowsThePictureAndItsText) {
-    launch();
-    open_demo();
-    run_ms(500);
-    // The picture as it ran: rows 0..167 of the portrait layout.
-    std::vector<uint16_t> running(device_screen(), device_screen() + 240 * 320);
-    tap(120, 100);
-    run_ms(20);  // the repaint
-    RECT client;
-    GetWindowRect(main_window, &client);
-    EXPECT_EQ(client.top, 26);
-    // The paused picture is the running one moved by the window's place and (8, 0) -> (0, 6).
-    const uint16_t* screen = device_screen();
-    int same = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) same += screen[(26 + 6 + y) * 240 + x] == running[y * 240 + x + 8];
-    EXPECT_GT(same, 19000);
-    // "Game paused." in white on black, centred in the text rectangle (146..266 of the window).
-    int white = 0;
-    for (int y = 26 + 146; y < 26 + 266; ++y)
-        for (int x = 0; x < 240; ++x) {
-            const uint16_t v = screen[y * 240 + x];
-            white += (v >> 11) >= 28 && ((v >> 5) & 63) >= 56 && (v & 31) >= 28;
-        }
-    EXPECT_GT(white, 20);
+    // A 480-wide screen shows the 240-wide paused screen at twice the size, below its own
+    // (twice as high) title bar.
+    struct Case {
+        DeviceKind kind;
+        int k;
+    } cases[] = {{DeviceKind::PocketPc240, 1}, {DeviceKind::PocketPc480, 2}};
+    for (const Case& c : cases) {
+        quit();
+        model = device_model_for(c.kind);
+        restart();
+        std::filesystem::create_directories(host(L"\\Storage Card"));
+        std::filesystem::copy_file(testrom_path("demo.bin"), host(demo_cartridge),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const int w = model.width, h = model.height, top = 26 * c.k;
+        launch();
+        run_ms(20);
+        const uint16_t* screen = device_screen();
+        const std::vector<uint16_t> title(screen, screen + size_t(w) * top);
+        open_demo();
+        run_ms(500);
+        // The picture as it ran: rows 0..167 of the portrait layout (0..335 when 480 wide).
+        const std::vector<uint16_t> running(screen, screen + size_t(w) * h);
+        tap(w / 2, 100 * c.k);
+        run_ms(20);  // the repaint
+        ASSERT_EQ(run_state, RUN_PAUSED) << w;
+        RECT client;
+        GetWindowRect(main_window, &client);
+        EXPECT_EQ(client.top, top) << w;
+        EXPECT_EQ(client.bottom, h) << w;
+        EXPECT_TRUE(std::equal(title.begin(), title.end(), screen)) << "the title bar is left alone, " << w;
+        // The paused picture is the running one moved by the window's place and (8, 0) -> (0, 6).
+        int same = 0;
+        for (int y = 0; y < 100 * c.k; ++y)
+            for (int x = 0; x < 200 * c.k; ++x)
+                same += screen[(top + 6 * c.k + y) * w + x] == running[y * w + x + 8 * c.k];
+        EXPECT_GT(same, 19000 * c.k * c.k) << w;
+        // "Game paused." in white on black, centred in the text rectangle (146..266 of the window).
+        int white = 0;
+        for (int y = top + 146 * c.k; y < top + 266 * c.k; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint16_t v = screen[y * w + x];
+                white += (v >> 11) >= 28 && ((v >> 5) & 63) >= 56 && (v & 31) >= 28;
+            }
+        EXPECT_GT(white, 20 * c.k * c.k) << w;
+    }
 }
 
 TEST_F(ShellTest, GrabImageWritesTheWholeScreen) {

@@ -52,6 +52,26 @@ TEST_F(System, PlatformTextAndVersionFollowTheDeviceModel) {
     EXPECT_STREQ(oem, device().oem_text.c_str());
 }
 
+TEST_F(System, MetricsGiveTheScreenAndTheBarsOfEachDevice) {
+    const struct {
+        DeviceKind kind;
+        int width, height, title, menu;  // the bars are doubled with the 480-wide screen's density
+    } cases[] = {
+        {DeviceKind::PocketPc240, 240, 320, 26, 26},
+        {DeviceKind::PocketPc480, 480, 640, 52, 52},
+        {DeviceKind::Smartphone176, 176, 220, 20, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        start(device_model_for(c.kind));
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), c.width);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.height);
+        EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), c.title);
+        EXPECT_EQ(GetSystemMetrics(SM_CYMENU), c.menu);
+        EXPECT_EQ(GetSystemMetrics(-1), 0);
+    }
+}
+
 TEST_F(System, BacklightRequirementsAreHeldUntilReleased) {
     HANDLE a = SetPowerRequirement(L"BKL1:", D0, POWER_NAME, nullptr, 0);
     HANDLE b = SetPowerRequirement(L"bkl1:", D0, POWER_NAME, nullptr, 0);
