@@ -27,8 +27,23 @@ DialogState* dialog_of(HWND hwnd) {
     return static_cast<DialogState*>(w->state.get());
 }
 
-// Dialog units to device pixels: 1.5 pixels at 96 pixels per inch.
-int dlu(int v) { return v * 3 * std::max(1, device().logpixels_y) / (2 * 96); }
+// Dialog units to device pixels: num / den pixels a unit, normally 1.5 pixels at 96 pixels per
+// inch. A dialog wider than the screen would lose its right side, so there the units shrink until
+// the dialog fits the screen between the title bar and the menu bar.
+struct DialogUnits {
+    int64_t num, den;
+    int px(int v) const { return int(v * num / den); }
+};
+
+DialogUnits dialog_units(const DLGTEMPLATE& tmpl) {
+    const int64_t dpi = std::max(1, device().logpixels_y);
+    const DialogUnits normal{3 * dpi, 2 * 96};
+    if (tmpl.cx <= 0 || tmpl.cy <= 0 || normal.px(tmpl.cx) <= device().width) return normal;
+    const int64_t room = std::max(1, device().height - taskbar_height() - menubar_height());
+    // The smaller of width / cx and room / cy.
+    if (int64_t(device().width) * tmpl.cy <= room * tmpl.cx) return {device().width, tmpl.cx};
+    return {room, tmpl.cy};
+}
 
 bool is_ctlcolor(UINT msg) { return msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN || msg == WM_CTLCOLORDLG; }
 
@@ -117,8 +132,9 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc, LPARAM param) {
     if (!resources_is_dialog(tmpl)) return -1;
     int top = taskbar_height();
-    int x = dlu(tmpl->x), y = top + dlu(tmpl->y);
-    int w = std::min(dlu(tmpl->cx), device().width), h = std::min(dlu(tmpl->cy), device().height - top);
+    const DialogUnits units = dialog_units(*tmpl);
+    int x = units.px(tmpl->x), y = top + units.px(tmpl->y);
+    int w = std::min(units.px(tmpl->cx), device().width), h = std::min(units.px(tmpl->cy), device().height - top);
     HWND dlg = CreateWindowExW(0, L"vexo:dialog", tmpl->caption.c_str(), WS_POPUP, x, y, w, h, owner, nullptr,
                                instance, nullptr);
     Window* dw = window_get(dlg);
@@ -127,7 +143,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
     dw->state = st;
     SetWindowLongW(dlg, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     LOGFONTW lf{};
-    lf.lfHeight = -std::max(1, tmpl->font_points) * std::max(1, device().logpixels_y) / 72;
+    // The font's points grow with the pixels per inch and shrink with the units.
+    const int64_t dpi = std::max(1, device().logpixels_y), points = std::max(1, tmpl->font_points);
+    lf.lfHeight = -LONG(points * dpi * units.num * 2 * 96 / (72 * units.den * 3 * dpi));
     lf.lfWeight = FW_NORMAL;
     std::wcsncpy(lf.lfFaceName, tmpl->font_face.c_str(), LF_FACESIZE - 1);
     st->font = CreateFontIndirectW(&lf);
@@ -139,8 +157,8 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
         bool stop = !wide_iequal(item.class_name, L"STATIC") &&
                     !(wide_iequal(item.class_name, L"BUTTON") && (item.style & BS_TYPEMASK) == BS_GROUPBOX);
         if (stop) style |= WS_TABSTOP;
-        HWND c = CreateWindowExW(0, item.class_name.c_str(), item.text.c_str(), style, dlu(item.x), dlu(item.y),
-                                 dlu(item.cx), dlu(item.cy), dlg, reinterpret_cast<HMENU>(uintptr_t(item.id)),
+        HWND c = CreateWindowExW(0, item.class_name.c_str(), item.text.c_str(), style, units.px(item.x),
+                                 units.px(item.y), units.px(item.cx), units.px(item.cy), dlg, reinterpret_cast<HMENU>(uintptr_t(item.id)),
                                  instance, nullptr);
         if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
     }

@@ -44,7 +44,8 @@ struct MenuBarDesc {
 };
 
 // A dialog template: positions and sizes in dialog units (a unit is 1.5 device pixels at 96
-// pixels per inch, scaled with the device's LOGPIXELSY). Every item is created visible;
+// pixels per inch, scaled with the device's LOGPIXELSY; a dialog wider than the screen gets
+// smaller units and font, so that it fits above the menu bar). Every item is created visible;
 // push buttons, check boxes, radio buttons, edit boxes and lists are tab stops. Consecutive
 // radio buttons form one group unless an item has WS_GROUP.
 struct DialogItemDesc {

@@ -3,9 +3,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "frontend/dialogs.h"
 #include "platform/input.h"
+#include "platform/window_system.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -304,4 +306,36 @@ TEST_F(DialogTest, TitleBarOkStoresOnPocketPc) {
     s.tap(SOUND_STEREO).check([](HWND d) { SendMessageW(d, WM_COMMAND, IDOK, 0); });
     open(IDM_SOUND, s);
     EXPECT_EQ(settings.SoundStereo, 0);
+}
+
+TEST_F(DialogTest, EveryControlFitsTheScreenAboveTheMenuBar) {
+    // The Smartphone's screen is narrower than the dialogs at their usual 1.5 pixels a unit.
+    for (DeviceKind kind : {DeviceKind::PocketPc240, DeviceKind::PocketPc480, DeviceKind::Smartphone176}) {
+        quit();
+        model = device_model_for(kind);
+        restart();
+        launch();
+        settings.Enable6Button = 1;  // the X, Y and Z keys shown too
+        const RECT room{0, taskbar_height(), model.width, model.height - menubar_height()};
+        for (UINT id : {IDM_KEYS, IDM_DISPLAY, IDM_SOUND}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " dialog " + std::to_string(id));
+            DialogScript s;
+            s.check([&](HWND d) {
+                 const Window* w = window_get(d);
+                 ASSERT_TRUE(w);
+                 int seen = 0;
+                 for (HWND c : w->children) {
+                     if (!IsWindowVisible(c)) continue;
+                     RECT r{};
+                     GetWindowRect(c, &r);
+                     EXPECT_TRUE(r.left >= room.left && r.right <= room.right && r.top >= room.top &&
+                                 r.bottom <= room.bottom)
+                         << GetDlgCtrlID(c) << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+                     ++seen;
+                 }
+                 EXPECT_GT(seen, 4);
+             }).ok();
+            open(id, s);
+        }
+    }
 }
