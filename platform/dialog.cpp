@@ -27,22 +27,24 @@ DialogState* dialog_of(HWND hwnd) {
     return static_cast<DialogState*>(w->state.get());
 }
 
-// Dialog units to device pixels: num / den pixels a unit, normally 1.5 pixels at 96 pixels per
-// inch. A dialog wider than the screen would lose its right side, so there the units shrink until
-// the dialog fits the screen between the title bar and the menu bar.
-struct DialogUnits {
+// Dialog units to device pixels, across and down: normally 1.5 pixels at 96 pixels per inch
+// both ways. A dialog wider than the screen would lose its right side, so there the units
+// shrink until the dialog fills the screen between the title bar and the menu bar; as on the
+// desktop, a unit across then differs from a unit down.
+struct Scale {
     int64_t num, den;
     int px(int v) const { return int(v * num / den); }
 };
+struct DialogUnits {
+    Scale across, down;
+};
 
 DialogUnits dialog_units(const DLGTEMPLATE& tmpl) {
-    const int64_t dpi = std::max(1, device().logpixels_y);
-    const DialogUnits normal{3 * dpi, 2 * 96};
-    if (tmpl.cx <= 0 || tmpl.cy <= 0 || normal.px(tmpl.cx) <= device().width) return normal;
-    const int64_t room = std::max(1, device().height - taskbar_height() - menubar_height());
-    // The smaller of width / cx and room / cy.
-    if (int64_t(device().width) * tmpl.cy <= room * tmpl.cx) return {device().width, tmpl.cx};
-    return {room, tmpl.cy};
+    const Scale normal{3 * int64_t(std::max(1, device().logpixels_y)), 2 * 96};
+    if (tmpl.cx <= 0 || tmpl.cy <= 0 || normal.px(tmpl.cx) <= device().width) return {normal, normal};
+    const int room = std::max(1, device().height - taskbar_height() - menubar_height());
+    return {Scale{std::min(device().width, normal.px(tmpl.cx)), tmpl.cx},
+            Scale{std::min(room, normal.px(tmpl.cy)), tmpl.cy}};
 }
 
 bool is_ctlcolor(UINT msg) { return msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN || msg == WM_CTLCOLORDLG; }
@@ -133,8 +135,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
     if (!resources_is_dialog(tmpl)) return -1;
     int top = taskbar_height();
     const DialogUnits units = dialog_units(*tmpl);
-    int x = units.px(tmpl->x), y = top + units.px(tmpl->y);
-    int w = std::min(units.px(tmpl->cx), device().width), h = std::min(units.px(tmpl->cy), device().height - top);
+    int x = units.across.px(tmpl->x), y = top + units.down.px(tmpl->y);
+    int w = std::min(units.across.px(tmpl->cx), device().width);
+    int h = std::min(units.down.px(tmpl->cy), device().height - top);
     HWND dlg = CreateWindowExW(0, L"vexo:dialog", tmpl->caption.c_str(), WS_POPUP, x, y, w, h, owner, nullptr,
                                instance, nullptr);
     Window* dw = window_get(dlg);
@@ -143,9 +146,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
     dw->state = st;
     SetWindowLongW(dlg, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     LOGFONTW lf{};
-    // The font's points grow with the pixels per inch and shrink with the units.
+    // The font's points grow with the pixels per inch and shrink with the units down.
     const int64_t dpi = std::max(1, device().logpixels_y), points = std::max(1, tmpl->font_points);
-    lf.lfHeight = -LONG(points * dpi * units.num * 2 * 96 / (72 * units.den * 3 * dpi));
+    lf.lfHeight = -LONG(points * dpi * units.down.num * 2 * 96 / (72 * units.down.den * 3 * dpi));
     lf.lfWeight = FW_NORMAL;
     std::wcsncpy(lf.lfFaceName, tmpl->font_face.c_str(), LF_FACESIZE - 1);
     st->font = CreateFontIndirectW(&lf);
@@ -157,8 +160,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
         bool stop = !wide_iequal(item.class_name, L"STATIC") &&
                     !(wide_iequal(item.class_name, L"BUTTON") && (item.style & BS_TYPEMASK) == BS_GROUPBOX);
         if (stop) style |= WS_TABSTOP;
-        HWND c = CreateWindowExW(0, item.class_name.c_str(), item.text.c_str(), style, units.px(item.x),
-                                 units.px(item.y), units.px(item.cx), units.px(item.cy), dlg, reinterpret_cast<HMENU>(uintptr_t(item.id)),
+        HWND c = CreateWindowExW(0, item.class_name.c_str(), item.text.c_str(), style,
+                                 units.across.px(item.x), units.down.px(item.y), units.across.px(item.cx),
+                                 units.down.px(item.cy), dlg, reinterpret_cast<HMENU>(uintptr_t(item.id)),
                                  instance, nullptr);
         if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
     }
