@@ -50,6 +50,16 @@ protected:
         file_dialog_uses = 0;
     }
 
+    // Another kind of device, fresh, with the demo cartridge on its card.
+    void restart_as(DeviceKind kind) {
+        quit();
+        model = device_model_for(kind);
+        restart();
+        std::filesystem::create_directories(host(L"\\Storage Card"));
+        std::filesystem::copy_file(testrom_path("demo.bin"), host(demo_cartridge),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     void launch() { ASSERT_EQ(shell_start(GetModuleHandleW(nullptr)), 0); }
     void command(UINT id) { SendMessageW(main_window, WM_COMMAND, id, 0); }
     void choose(const std::wstring& device_path) { filedialog_set_first_answer(device_path); }

@@ -111,12 +111,7 @@ TEST_F(ShellTest, MenuKeyPausesOnSmartphoneOnly) {
         bool pauses;
     } cases[] = {{DeviceKind::PocketPc240, false}, {DeviceKind::Smartphone176, true}};
     for (const Case& c : cases) {
-        quit();
-        model = device_model_for(c.kind);
-        restart();
-        std::filesystem::create_directories(host(L"\\Storage Card"));
-        std::filesystem::copy_file(testrom_path("demo.bin"), host(demo_cartridge),
-                                   std::filesystem::copy_options::overwrite_existing);
+        restart_as(c.kind);
         launch();
         SendMessageW(main_window, WM_KEYDOWN, 0x1B, 0);
         EXPECT_EQ(run_state, RUN_IDLE);
@@ -259,12 +254,7 @@ TEST_F(ShellTest, PausedScreenShowsThePictureAndItsText) {
         int k;
     } cases[] = {{DeviceKind::PocketPc240, 1}, {DeviceKind::PocketPc480, 2}};
     for (const Case& c : cases) {
-        quit();
-        model = device_model_for(c.kind);
-        restart();
-        std::filesystem::create_directories(host(L"\\Storage Card"));
-        std::filesystem::copy_file(testrom_path("demo.bin"), host(demo_cartridge),
-                                   std::filesystem::copy_options::overwrite_existing);
+        restart_as(c.kind);
         const int w = model.width, h = model.height, top = 26 * c.k;
         launch();
         run_ms(20);
