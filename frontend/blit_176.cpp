@@ -5,26 +5,28 @@
 
 namespace {
 
-int32_t row_group = 0;    // blit_176_portrait: groups of five lines done
-uint32_t line_phase = 0;  // and the line's place in its group
-
 using blit::Row;
 
-// Three of every five lines and pixels. The counter follows the line number, so lines that do
-// not arrive in order still land inside the picture's 134 rows.
+// The 176 pixels of a plain portrait row: from each group of Step source pixels starting at
+// First, those at offsets 0, B and C; the last group gives only two.
+template <int First, int Step, int B, int C, bool P>
+void three_of_each(const Row<P>& d, const uint16_t* s) {
+    for (int k = 0; k < 58; ++k) {
+        d.put(3 * k, s[First + Step * k]);
+        d.put(3 * k + 1, s[First + B + Step * k]);
+        d.put(3 * k + 2, s[First + C + Step * k]);
+    }
+    d.put(174, s[First + Step * 58]);
+    d.put(175, s[First + B + Step * 58]);
+}
+
+// Three of every five lines and pixels. The row follows the line number, so lines that do not
+// arrive in order still land inside the picture's 134 rows.
 template <bool P>
 void portrait(int32_t n, const uint16_t* s) {
-    row_group = n / 5;
-    line_phase = uint32_t(n % 5);
-    if (line_phase == 1 || line_phase == 3) return;
-    const Row<P> d = blit::row<P>(3 * row_group + int32_t(line_phase >> 1) + picture_top);
-    for (int k = 0; k < 58; ++k) {
-        d.put(3 * k, s[12 + 5 * k]);
-        d.put(3 * k + 1, s[14 + 5 * k]);
-        d.put(3 * k + 2, s[16 + 5 * k]);
-    }
-    d.put(174, s[12 + 5 * 58]);
-    d.put(175, s[14 + 5 * 58]);
+    const int32_t phase = n % 5;
+    if (phase == 1 || phase == 3) return;
+    three_of_each<12, 5, 2, 4>(blit::row<P>(3 * (n / 5) + (phase >> 1) + picture_top), s);
 }
 
 // Halved both ways; the odd line of each pair is the one that shows, so even lines are skipped.
@@ -41,14 +43,7 @@ void portrait_smooth(int32_t n, const uint16_t* s) {
 template <bool P>
 void portrait_large(int32_t n, const uint16_t* s) {
     if ((n & 3) == 0) return;
-    const Row<P> d = blit::row<P>(picture_top + n - (n >> 2));
-    for (int k = 0; k < 58; ++k) {
-        d.put(3 * k, s[42 + 4 * k]);
-        d.put(3 * k + 1, s[44 + 4 * k]);
-        d.put(3 * k + 2, s[45 + 4 * k]);
-    }
-    d.put(174, s[42 + 4 * 58]);
-    d.put(175, s[44 + 4 * 58]);
+    three_of_each<42, 4, 2, 3>(blit::row<P>(picture_top + n - (n >> 2)), s);
 }
 
 // One group of four pixels of the previous line (q) and this one (c) resampled to three, in
