@@ -100,12 +100,8 @@ void run_frame() {
     frame.sound = settings.EnableSound && wave_slot_holds(core_sound_rate(), stereo) ? wave_current_slot() : nullptr;
     const int32_t written = core_frame(frame);
     ++frames_emulated;
-    if (settings.EnableSound) {
-        if (frame.sound)
-            wave_queue(written);
-        else
-            wave_queue(0);
-    }
+    // Without a slot the core writes nothing and answers 0: the ring still plays a silent frame.
+    if (settings.EnableSound) wave_queue(written);
 }
 
 int pacing_step() {
