@@ -178,8 +178,8 @@ int render_frame(void (*run_one)()) {
     // The fast renderer draws the whole picture at the end of the frame; it leaves through the
     // same blitter.
     if (core_options_now() & OPT_FAST) {
-        const int top = (core_picture_lines() - 224) / 2;
-        for (int n = 0; n < 224; ++n) line_blitter(n, core_fast_line(n + top));
+        const int lines = core_picture_lines();
+        for (int n = 0; n < lines; ++n) picture_line(n, core_fast_line(n));
         blit_flush();
     }
     if (per_frame) {
