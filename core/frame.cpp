@@ -12,8 +12,8 @@ struct FrameTiming {
     int lines;
     int32_t cpu_line, z80_line;
 };
-constexpr FrameTiming ntsc{262, 488, 228};
-constexpr FrameTiming pal{312, 487, 227};
+constexpr FrameTiming ntsc{262, cpu_line_cycles_ntsc, 228};
+constexpr FrameTiming pal{312, cpu_line_cycles_pal, 227};
 // The fast loop runs the picture in 16 blocks: of 14 lines, or 15 with 240 lines.
 constexpr int fast_blocks = 16;
 

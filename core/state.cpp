@@ -2,7 +2,7 @@
 
 Machine machine;
 // A 60 Hz frame until the first reset.
-BeamState beam{224, 262, 0xEB, 6, 0, 0, 488, 0, 0};
+BeamState beam{224, 262, 0xEB, 6, 0, 0, cpu_line_cycles_ntsc, 0, 0};
 uint32_t core_options = 0xFFFFFFFF;
 uint32_t pads[2];
 CartRam cart_ram;

@@ -92,6 +92,9 @@ struct BankMap {
     uint32_t blocks;  // whole 512 KB blocks in the image
 };
 
+// 68000 cycles per line on a 60 Hz and on a 50 Hz machine.
+constexpr int32_t cpu_line_cycles_ntsc = 488, cpu_line_cycles_pal = 487;
+
 // The frame being run: its shape, fixed at the frame's start (register 1 bit 3 makes 240 picture
 // lines on a 50 Hz machine only), and the beam position the H/V counter reads.
 struct BeamState {

@@ -30,8 +30,8 @@ void fast_sprite_pass(int pass, int right_limit) {
     unsigned sprite = 0;
     for (int examined = 0; examined < examined_max; ++examined) {
         const uint16_t* s = sprite_words(sprite);
-        int top = (s[0] & 0x1FF) - 128;
-        int bottom = top + 8 * (((s[1] >> 8) & 3) + 1);
+        int top = sprite_top(s, 0);
+        int bottom = top + sprite_height(s);
         if (bottom > band_top && top <= band_bottom) {
             const int x = s[3] & 0x1FF;
             if (x != 0) {

@@ -72,8 +72,8 @@ int walk_chain(int right_limit, int max, uint8_t* listed) {
     for (int steps = 0;;) {
         if (count == max) break;
         const uint16_t* s = machine.vram + ((table + 4 * k) & 0x7FFC);
-        const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
-        const int height = 8 * (((s[1] >> 8) & 3) + 1);
+        const int top = sprite_top(s, y_shift);
+        const int height = sprite_height(s);
         if (unsigned(line - top) < unsigned(height) && !list_crossing(k, s[3] & 0x1FF, right_limit, listed, count))
             break;
         const unsigned link = s[1] & 0x7F;
@@ -121,8 +121,8 @@ void build_line_sprites(unsigned table, unsigned y_shift) {
     for (int steps = 0;;) {
         const uint16_t* s = machine.vram + table + 4 * k;
         last = std::max(last, k);
-        const int top = int((s[0] >> y_shift) & 0x1FF) - 128;
-        const int bottom = std::min(top + 8 * (((s[1] >> 8) & 3) + 1), list_lines);
+        const int top = sprite_top(s, y_shift);
+        const int bottom = std::min(top + sprite_height(s), list_lines);
         for (int y = std::max(top, 0); y < bottom; ++y) l.sprite[y][l.count[y]++] = uint8_t(k);
         k = s[1] & 0x7F;
         if (k == 0 || ++steps == chain_limit) break;
@@ -159,11 +159,11 @@ void sprite_scan(int right_limit) {
     while (count > 0) draw_sprite(listed[--count]);
 }
 
-
 void draw_sprite(unsigned n) {
     const uint16_t* s = sprite_words(n);
-    const bool interlace = sprite_y_shift(machine.video.reg) != 0;
-    const int top = int((interlace ? s[0] >> 1 : s[0]) & 0x1FF) - 128;
+    const unsigned y_shift = sprite_y_shift(machine.video.reg);
+    const bool interlace = y_shift != 0;
+    const int top = sprite_top(s, y_shift);
     const int w = ((s[1] >> 10) & 3) + 1;
     const int h = ((s[1] >> 8) & 3) + 1;
     const unsigned attr = s[2];

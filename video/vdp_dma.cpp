@@ -28,7 +28,7 @@ int32_t transfer_cycles(DmaKind kind, uint32_t units) {
     const DmaRate& r = dma_rates[kind][v.reg[12] & 1];
     const bool blank = (v.status & 0x08) || !(v.reg[1] & 0x40);
     const uint32_t per_line = blank ? r.blank : r.display;
-    const uint32_t line = machine.misc.pal ? 487 : 488;
+    const uint32_t line = machine.misc.pal ? cpu_line_cycles_pal : cpu_line_cycles_ntsc;
     return int32_t((units * line + per_line - 1) / per_line);
 }
 

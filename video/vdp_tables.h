@@ -27,6 +27,10 @@ inline unsigned sprite_table(const uint8_t* reg) {
 // half-lines; drawn one line per pair, the position is Y bits 9-1. Mode 1 places them as usual.
 inline unsigned sprite_y_shift(const uint8_t* reg) { return (reg[12] & 6) == 6 ? 1 : 0; }
 
+// A sprite's first line and its height in lines, from its attribute words.
+inline int sprite_top(const uint16_t* s, unsigned y_shift) { return int((s[0] >> y_shift) & 0x1FF) - 128; }
+inline int sprite_height(const uint16_t* s) { return 8 * (((s[1] >> 8) & 3) + 1); }
+
 // Name-table entry fields.
 inline bool entry_priority(unsigned e) { return e & 0x8000; }
 inline unsigned entry_palette_base(unsigned e) { return (e >> 9) & 0x30; }
