@@ -254,7 +254,7 @@ LRESULT chooser_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT: paint(hwnd); return 0;
         case WM_ERASEBKGND: return 1;
         case WM_LBUTTONDOWN: {
-            POINT p{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+            POINT p = lparam_point(lparam);
             int row = -1;
             switch (hit_test(*c, p, &row)) {
                 case Hit::Row:

@@ -181,7 +181,7 @@ LRESULT menubar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONDOWN: {
             // A bar belongs to its window: while that window is disabled, so is the bar.
             if (!IsWindowEnabled(bar->parent)) return 0;
-            POINT p{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+            POINT p = lparam_point(lparam);
             ClientToScreen(hwnd, &p);
             open_button(hwnd, button_at(*bar, hwnd, p), false);
             return 0;

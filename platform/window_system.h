@@ -40,6 +40,11 @@ struct Window {
     bool enabled() const { return (style & WS_DISABLED) == 0; }
 };
 
+// The client point a mouse message carries in its LPARAM (signed: it may lie left of or above the window).
+inline POINT lparam_point(LPARAM lparam) {
+    return POINT{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+}
+
 // Records (window.cpp).
 Window* window_get(HWND hwnd);
 // Top-level windows from the bottom of the stack to the top.
