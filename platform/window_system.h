@@ -47,6 +47,12 @@ inline POINT lparam_point(LPARAM lparam) {
 
 // Records (window.cpp).
 Window* window_get(HWND hwnd);
+// The record a built-in class keeps behind its window, or null.
+template <typename T>
+T* window_state(HWND hwnd) {
+    Window* w = window_get(hwnd);
+    return w ? static_cast<T*>(w->state.get()) : nullptr;
+}
 // Top-level windows from the bottom of the stack to the top.
 const std::vector<HWND>& window_stack();
 void window_bring_to_top(HWND hwnd);
