@@ -42,15 +42,11 @@ HFONT font_of(Window* w) { return w->font ? w->font : gdi_ui_font(ui_px(12), fal
 // Statics, check boxes and radio buttons take their colours from the parent, as dialogs expect.
 HBRUSH static_colors(HWND hwnd, HDC hdc) {
     Window* w = window_get(hwnd);
-    LRESULT r = w && w->parent ? SendMessageW(w->parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
-                                              reinterpret_cast<LPARAM>(hwnd))
-                               : 0;
-    if (!r) {
-        SetTextColor(hdc, GetSysColor(COLOR_STATICTEXT));
-        SetBkColor(hdc, GetSysColor(COLOR_STATIC));
-        return GetSysColorBrush(COLOR_STATIC);
-    }
-    return reinterpret_cast<HBRUSH>(r);
+    auto wp = reinterpret_cast<WPARAM>(hdc);
+    auto lp = reinterpret_cast<LPARAM>(hwnd);
+    LRESULT r = w && w->parent ? SendMessageW(w->parent, WM_CTLCOLORSTATIC, wp, lp) : 0;
+    // A parent that leaves the message alone gets the default colours.
+    return reinterpret_cast<HBRUSH>(r ? r : DefWindowProcW(hwnd, WM_CTLCOLORSTATIC, wp, lp));
 }
 
 // A control looks disabled while it or its dialog is.
