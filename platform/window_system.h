@@ -121,6 +121,11 @@ void instance_release_all();
 
 // Drawing helpers for the built-in windows (gdi.cpp, text.cpp).
 uint16_t rgb565(COLORREF color);
+// An RGB 5-6-5 pixel as full 8-bit channels, the top bits repeated into the low ones.
+constexpr COLORREF color_of_565(uint16_t p) {
+    unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
 void gdi_fill(HDC hdc, const RECT& rect, COLORREF color);
 void gdi_frame(HDC hdc, const RECT& rect, COLORREF color, int width = 1);
 void gdi_line(HDC hdc, int x0, int y0, int x1, int y1, COLORREF color);
