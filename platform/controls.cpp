@@ -31,8 +31,6 @@ T* state(HWND hwnd) {
     return static_cast<T*>(w->state.get());
 }
 
-POINT point_of(LPARAM lparam) { return POINT{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))}; }
-
 void notify(HWND hwnd, UINT code) {
     Window* w = window_get(hwnd);
     if (w && w->parent)
@@ -44,16 +42,15 @@ HFONT font_of(Window* w) { return w->font ? w->font : gdi_ui_font(ui_px(12), fal
 // Statics, check boxes and radio buttons take their colours from the parent, as dialogs expect.
 HBRUSH static_colors(HWND hwnd, HDC hdc) {
     Window* w = window_get(hwnd);
-    LRESULT r = w && w->parent ? SendMessageW(w->parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
-                                              reinterpret_cast<LPARAM>(hwnd))
-                               : 0;
-    if (!r) {
-        SetTextColor(hdc, GetSysColor(COLOR_STATICTEXT));
-        SetBkColor(hdc, GetSysColor(COLOR_STATIC));
-        return GetSysColorBrush(COLOR_STATIC);
-    }
-    return reinterpret_cast<HBRUSH>(r);
+    auto wp = reinterpret_cast<WPARAM>(hdc);
+    auto lp = reinterpret_cast<LPARAM>(hwnd);
+    LRESULT r = w && w->parent ? SendMessageW(w->parent, WM_CTLCOLORSTATIC, wp, lp) : 0;
+    // A parent that leaves the message alone gets the default colours.
+    return reinterpret_cast<HBRUSH>(r ? r : DefWindowProcW(hwnd, WM_CTLCOLORSTATIC, wp, lp));
 }
+
+// A control looks disabled while it or its dialog is.
+bool drawn_enabled(HWND hwnd, const Window* w) { return IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent); }
 
 // What every control does alike: it shows focus and enabled state, so both repaint it.
 LRESULT control_default(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -119,7 +116,7 @@ void paint_button(HWND hwnd) {
     PaintScope paint(hwnd);
     HDC hdc = paint.hdc;
     RECT r = paint.client;
-    bool focused = GetFocus() == hwnd, enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent);
+    bool focused = GetFocus() == hwnd, enabled = drawn_enabled(hwnd, w);
     SelectObject(hdc, font_of(w));
     SetBkMode(hdc, TRANSPARENT);
     DWORD type = button_type(w);
@@ -196,7 +193,7 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             InvalidateRect(hwnd, nullptr, FALSE);
             RECT r;
             GetClientRect(hwnd, &r);
-            if (PtInRect(&r, point_of(lparam))) button_click(hwnd);
+            if (PtInRect(&r, lparam_point(lparam))) button_click(hwnd);
             return 0;
         }
         case WM_KEYDOWN:
@@ -224,7 +221,7 @@ void paint_edit(HWND hwnd) {
     PaintScope paint(hwnd);
     HDC hdc = paint.hdc;
     RECT r = paint.client;
-    bool enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent);
+    bool enabled = drawn_enabled(hwnd, w);
     gdi_fill(hdc, r, enabled ? ui::kPanel : ui::kFace);
     gdi_frame(hdc, r, GetFocus() == hwnd ? ui::kHighlight : ui::kFrame, GetFocus() == hwnd ? 2 : 1);
     SelectObject(hdc, font_of(w));
@@ -324,7 +321,7 @@ void paint_combo(HWND hwnd) {
     RECT r = paint.client;
     // The closed box is one text row high whatever the template gives for the open list.
     r.bottom = std::min<int>(r.bottom, ui_px(20));
-    bool enabled = IsWindowEnabled(hwnd) && IsWindowEnabled(w->parent), focused = GetFocus() == hwnd;
+    bool enabled = drawn_enabled(hwnd, w), focused = GetFocus() == hwnd;
     gdi_fill(hdc, r, enabled ? ui::kPanel : ui::kFace);
     int aw = r.bottom - r.top;
     RECT arrow{r.right - aw, r.top, r.right, r.bottom};

@@ -40,11 +40,6 @@ struct Chooser {
     RECT list{}, name_row{}, up{}, cancel{}, ok{};
 };
 
-Chooser* chooser_of(HWND hwnd) {
-    Window* w = window_get(hwnd);
-    return w ? static_cast<Chooser*>(w->state.get()) : nullptr;
-}
-
 std::wstring join(const std::wstring& folder, const std::wstring& name) {
     return folder == L"\\" ? L"\\" + name : folder + L"\\" + name;
 }
@@ -168,7 +163,7 @@ void draw_button(HDC hdc, const RECT& r, const wchar_t* text, bool enabled) {
 }
 
 void paint(HWND hwnd) {
-    Chooser* c = chooser_of(hwnd);
+    Chooser* c = window_state<Chooser>(hwnd);
     PaintScope paint(hwnd);
     HDC hdc = paint.hdc;
     RECT r = paint.client;
@@ -248,13 +243,13 @@ void press_ok(Chooser& c) {
 }
 
 LRESULT chooser_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    Chooser* c = chooser_of(hwnd);
+    Chooser* c = window_state<Chooser>(hwnd);
     if (!c) return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
         case WM_PAINT: paint(hwnd); return 0;
         case WM_ERASEBKGND: return 1;
         case WM_LBUTTONDOWN: {
-            POINT p{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+            POINT p = lparam_point(lparam);
             int row = -1;
             switch (hit_test(*c, p, &row)) {
                 case Hit::Row:

@@ -70,11 +70,6 @@ uint16_t rgb565(COLORREF c) {
     return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-static COLORREF color_of(uint16_t p) {
-    unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
-}
-
 DeviceContext* dc_get(HDC hdc) {
     auto it = gdi().contexts.find(reinterpret_cast<uintptr_t>(hdc));
     return it == gdi().contexts.end() ? nullptr : it->second.get();
@@ -427,7 +422,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     DrawTarget t;
     uint16_t p;
     if (!dc_target(hdc, &t) || !t.get(x, y, &p)) return COLORREF(0xFFFFFFFF);
-    return color_of(p);
+    return color_of_565(p);
 }
 
 // Sets one of a context's colours, answering the one it had.

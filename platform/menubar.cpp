@@ -59,11 +59,6 @@ MenuItemDesc* find_item(HMENU menu, UINT item, UINT flags) {
     return nullptr;
 }
 
-BarState* bar_of(HWND hwnd) {
-    Window* w = window_get(hwnd);
-    return w ? static_cast<BarState*>(w->state.get()) : nullptr;
-}
-
 void layout(HWND hwnd, BarState& bar) {
     HDC hdc = GetDC(hwnd);
     SelectObject(hdc, gdi_ui_font(ui_px(13), true));
@@ -79,7 +74,7 @@ void layout(HWND hwnd, BarState& bar) {
 }
 
 void paint(HWND hwnd) {
-    BarState* bar = bar_of(hwnd);
+    BarState* bar = window_state<BarState>(hwnd);
     PaintScope paint(hwnd);
     HDC hdc = paint.hdc;
     RECT r = paint.client;
@@ -120,7 +115,7 @@ void send_command(BarState& bar, UINT command) {
 // Opens button i's pop-up; arrows move to the neighbouring pop-ups, a tap on another button
 // opens that one instead.
 void open_button(HWND hwnd, int i, bool by_key) {
-    BarState* bar = bar_of(hwnd);
+    BarState* bar = window_state<BarState>(hwnd);
     while (bar && i >= 0 && i < int(bar->buttons.size())) {
         Button& b = bar->buttons[size_t(i)];
         if (!b.popup) {
@@ -143,7 +138,7 @@ void open_button(HWND hwnd, int i, bool by_key) {
         RECT anchor = b.rect;
         OffsetRect(&anchor, w->rect.left, w->rect.top);
         PopupResult res = run_popup_list(hwnd, items, by_key ? first : -1, anchor, true, true);
-        bar = bar_of(hwnd);
+        bar = window_state<BarState>(hwnd);
         if (!bar) return;
         bar->hot = -1;
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -174,14 +169,14 @@ void open_button(HWND hwnd, int i, bool by_key) {
 }
 
 LRESULT menubar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    BarState* bar = bar_of(hwnd);
+    BarState* bar = window_state<BarState>(hwnd);
     if (!bar) return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
         case WM_PAINT: paint(hwnd); return 0;
         case WM_LBUTTONDOWN: {
             // A bar belongs to its window: while that window is disabled, so is the bar.
             if (!IsWindowEnabled(bar->parent)) return 0;
-            POINT p{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+            POINT p = lparam_point(lparam);
             ClientToScreen(hwnd, &p);
             open_button(hwnd, button_at(*bar, hwnd, p), false);
             return 0;
@@ -235,7 +230,7 @@ bool menubar_soft_key(UINT vk) {
     const auto& stack = window_stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         Window* w = window_get(*it);
-        BarState* bar = bar_of(*it);
+        BarState* bar = window_state<BarState>(*it);
         if (!w || !bar || w->class_name != L"vexo:menubar" || !w->visible() || bar->parent != active) continue;
         size_t i = vk == VK_TSOFT1 ? 0 : 1;
         if (i >= bar->buttons.size()) return false;

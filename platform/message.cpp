@@ -71,15 +71,19 @@ bool accepts_input(HWND hwnd) {
 
 }  // namespace
 
-void host_pump(int wait_ms) {
+// Polls the listener and the backend; true when a headless run has no input left.
+static bool pump(int wait_ms) {
     instance_poll();
     if (device_backend() == Backend::Sdl2) {
         sdl2_pump(wait_ms);
-    } else {
-        bool starved = false;
-        headless_pump(wait_ms, &starved);
+        return false;
     }
+    bool starved = false;
+    headless_pump(wait_ms, &starved);
+    return starved;
 }
+
+void host_pump(int wait_ms) { pump(wait_ms); }
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg) return FALSE;
@@ -91,13 +95,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) {
     if (!msg) return FALSE;
     for (;;) {
         if (take_message(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (device_backend() == Backend::Sdl2) {
-            host_pump(10);
-            continue;
-        }
-        bool starved = false;
-        instance_poll();
-        headless_pump(0, &starved);
+        bool starved = pump(device_backend() == Backend::Sdl2 ? 10 : 0);
         if (starved && !take_message(msg, hwnd, first, last, false)) {
             // Nothing will ever arrive: a headless run that waits would hang, so it quits.
             call_log("GetMessageW: no input left, quitting");

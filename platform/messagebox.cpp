@@ -17,13 +17,8 @@ struct BoxState {
     RECT text{};
 };
 
-BoxState* box_of(HWND hwnd) {
-    Window* w = window_get(hwnd);
-    return w ? static_cast<BoxState*>(w->state.get()) : nullptr;
-}
-
 LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    BoxState* b = box_of(hwnd);
+    BoxState* b = window_state<BoxState>(hwnd);
     if (!b) return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
         case WM_PAINT: {

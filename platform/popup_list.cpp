@@ -19,11 +19,6 @@ struct PopupState {
     HFONT font = nullptr;
 };
 
-PopupState* state_of(HWND hwnd) {
-    Window* w = window_get(hwnd);
-    return w ? static_cast<PopupState*>(w->state.get()) : nullptr;
-}
-
 int item_height(const PopupState& s, int i) { return s.items[size_t(i)].separator ? s.sep_h : s.row_h; }
 
 // The item under client point y, or -1.
@@ -48,7 +43,7 @@ void keep_in_view(PopupState& s) {
 }
 
 void paint(HWND hwnd) {
-    PopupState* s = state_of(hwnd);
+    PopupState* s = window_state<PopupState>(hwnd);
     PaintScope paint(hwnd);
     HDC hdc = paint.hdc;
     RECT r = paint.client;
@@ -79,7 +74,7 @@ void paint(HWND hwnd) {
 }
 
 LRESULT popup_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (msg == WM_PAINT && state_of(hwnd)) {
+    if (msg == WM_PAINT && window_state<PopupState>(hwnd)) {
         paint(hwnd);
         return 0;
     }

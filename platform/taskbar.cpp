@@ -42,7 +42,7 @@ LRESULT taskbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         case WM_LBUTTONDOWN: {
-            POINT p{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+            POINT p = lparam_point(lparam);
             RECT ok = ok_button_rect();
             if (HWND target = done_target(); target && PtInRect(&ok, p))
                 PostMessageW(target, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);

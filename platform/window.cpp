@@ -156,19 +156,20 @@ void window_expose(const RECT& rect) {
     device_screen_touch();
 }
 
+// A window before its children, the children in their order.
+static HWND next_paint_in(HWND hwnd) {
+    Window* w = window_get(hwnd);
+    if (!w) return nullptr;
+    if (w->needs_paint && window_shown(hwnd)) return hwnd;
+    for (HWND c : w->children)
+        if (HWND p = next_paint_in(c)) return p;
+    return nullptr;
+}
+
 HWND window_next_paint() {
     // Lower windows first, so the ones above are drawn last where they overlap in time.
-    for (HWND h : sys().stack) {
-        std::vector<HWND> pending{h};
-        while (!pending.empty()) {
-            HWND cur = pending.back();
-            pending.pop_back();
-            Window* w = window_get(cur);
-            if (!w) continue;
-            if (w->needs_paint && window_shown(cur)) return cur;
-            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) pending.push_back(*it);
-        }
-    }
+    for (HWND h : sys().stack)
+        if (HWND p = next_paint_in(h)) return p;
     return nullptr;
 }
 

@@ -40,8 +40,19 @@ struct Window {
     bool enabled() const { return (style & WS_DISABLED) == 0; }
 };
 
+// The client point a mouse message carries in its LPARAM (signed: it may lie left of or above the window).
+inline POINT lparam_point(LPARAM lparam) {
+    return POINT{LONG(int16_t(LOWORD(lparam))), LONG(int16_t(HIWORD(lparam)))};
+}
+
 // Records (window.cpp).
 Window* window_get(HWND hwnd);
+// The record a built-in class keeps behind its window, or null.
+template <typename T>
+T* window_state(HWND hwnd) {
+    Window* w = window_get(hwnd);
+    return w ? static_cast<T*>(w->state.get()) : nullptr;
+}
 // Top-level windows from the bottom of the stack to the top.
 const std::vector<HWND>& window_stack();
 void window_bring_to_top(HWND hwnd);
@@ -110,6 +121,11 @@ void instance_release_all();
 
 // Drawing helpers for the built-in windows (gdi.cpp, text.cpp).
 uint16_t rgb565(COLORREF color);
+// An RGB 5-6-5 pixel as full 8-bit channels, the top bits repeated into the low ones.
+constexpr COLORREF color_of_565(uint16_t p) {
+    unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
 void gdi_fill(HDC hdc, const RECT& rect, COLORREF color);
 void gdi_frame(HDC hdc, const RECT& rect, COLORREF color, int width = 1);
 void gdi_line(HDC hdc, int x0, int y0, int x1, int y1, COLORREF color);

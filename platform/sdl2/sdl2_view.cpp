@@ -105,10 +105,8 @@ void present() {
     if (v.lut.empty() || v.lut_format != surf->format->format) {
         v.lut.resize(65536);
         for (uint32_t p = 0; p < 65536; ++p) {
-            uint8_t r = uint8_t(((p >> 11) & 0x1F) << 3 | ((p >> 11) & 0x1F) >> 2);
-            uint8_t g = uint8_t(((p >> 5) & 0x3F) << 2 | ((p >> 5) & 0x3F) >> 4);
-            uint8_t b = uint8_t((p & 0x1F) << 3 | (p & 0x1F) >> 2);
-            v.lut[p] = SDL_MapRGB(surf->format, r, g, b);
+            COLORREF c = color_of_565(uint16_t(p));
+            v.lut[p] = SDL_MapRGB(surf->format, uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
         }
         v.lut_format = surf->format->format;
     }
@@ -257,11 +255,10 @@ bool host_dump_screen(const std::string& path) {
     std::vector<uint8_t> row(size_t(W) * 3);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            uint16_t p = *device_pixel(x, y);
-            unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
-            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
-            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
+            COLORREF c = color_of_565(*device_pixel(x, y));
+            row[size_t(x) * 3] = uint8_t(c);
+            row[size_t(x) * 3 + 1] = uint8_t(c >> 8);
+            row[size_t(x) * 3 + 2] = uint8_t(c >> 16);
         }
         std::fwrite(row.data(), 1, row.size(), f);
     }
