@@ -38,12 +38,6 @@ std::vector<Mount> mounts;  // longest first, so the deepest mount wins
 std::map<uintptr_t, FindState> finds;
 uintptr_t next_find = 0x20000;
 
-std::wstring fold(std::wstring_view s) {
-    std::wstring f;
-    for (wchar_t c : s) f += wide_fold(c);
-    return f;
-}
-
 bool same_parts(const Parts& a, const Parts& b, size_t count) {
     if (a.size() < count || b.size() < count) return false;
     for (size_t i = 0; i < count; ++i)
@@ -102,10 +96,10 @@ std::optional<std::string> find_entry(const std::string& folder, const std::wstr
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
     std::optional<std::string> best;
-    const std::wstring want = fold(name);
+    const std::wstring want = wide_fold(name);
     while (dirent* e = ::readdir(dir)) {
         std::wstring w;
-        if (wide_from_utf8(e->d_name, &w) && fold(w) == want && (!best || *best > e->d_name)) best = e->d_name;
+        if (wide_from_utf8(e->d_name, &w) && wide_fold(w) == want && (!best || *best > e->d_name)) best = e->d_name;
     }
     ::closedir(dir);
     return best;
@@ -340,7 +334,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
     const std::wstring pattern_path = lpFileName ? lpFileName : L"";
     const size_t slash = pattern_path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"" : pattern_path.substr(0, slash);
-    std::wstring pattern = fold(slash == std::wstring::npos ? pattern_path : pattern_path.substr(slash + 1));
+    std::wstring pattern = wide_fold(slash == std::wstring::npos ? pattern_path : pattern_path.substr(slash + 1));
     if (pattern == L"*.*") pattern = L"*";
     Parts folder_parts;
     std::string host_folder;
@@ -360,7 +354,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
             std::wstring name;
             if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..") && wide_from_utf8(e->d_name, &name) &&
                 valid_name(name))
-                names.emplace(fold(name), name);
+                names.emplace(wide_fold(name), name);
         }
         ::closedir(dir);
     }
@@ -368,7 +362,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
         std::lock_guard lock(files_mutex);
         for (const Mount& m : mounts)
             if (m.parts.size() == folder_parts.size() + 1 && same_parts(m.parts, folder_parts, folder_parts.size()))
-                names[fold(m.parts.back())] = m.parts.back();
+                names[wide_fold(m.parts.back())] = m.parts.back();
     }
     FindState state;
     for (const auto& [folded, name] : names) {
