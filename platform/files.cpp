@@ -157,15 +157,6 @@ bool resolve(const Parts& parts, std::string* out) {
     return true;
 }
 
-bool map_path(LPCWSTR device_path, std::string* host) {
-    Parts parts;
-    if (!device_path || !split(device_path, &parts)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return resolve(parts, host);
-}
-
 std::string env_folder(const char* variable, const char* below_home) {
     const char* v = std::getenv(variable);
     if (v && v[0] == '/') return std::string(v) + "/vexo";
@@ -228,7 +219,12 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view name) {
 }  // namespace
 
 bool device_path_to_host(LPCWSTR device_path, std::string* host_path) {
-    return map_path(device_path, host_path);
+    Parts parts;
+    if (!device_path || !split(device_path, &parts)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return resolve(parts, host_path);
 }
 
 bool device_mount(LPCWSTR device_folder, const std::string& host_folder) {
@@ -269,7 +265,7 @@ FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
         if (*m != L't') narrow_mode += char(*m);
     }
     std::string host;
-    if (narrow_mode.empty() || !map_path(filename, &host)) {
+    if (narrow_mode.empty() || !device_path_to_host(filename, &host)) {
         errno = narrow_mode.empty() ? EINVAL : EACCES;
         return nullptr;
     }
@@ -286,7 +282,7 @@ FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
     std::string host;
-    if (!map_path(lpFileName, &host)) return FALSE;
+    if (!device_path_to_host(lpFileName, &host)) return FALSE;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -302,7 +298,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     std::string host;
     WIN32_FIND_DATAW d;
-    if (!map_path(lpFileName, &host)) return INVALID_FILE_ATTRIBUTES;
+    if (!device_path_to_host(lpFileName, &host)) return INVALID_FILE_ATTRIBUTES;
     if (!fill_find_data(host, L"", &d)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
@@ -312,7 +308,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES*) {
     std::string host;
-    if (!map_path(lpPathName, &host)) return FALSE;
+    if (!device_path_to_host(lpPathName, &host)) return FALSE;
     if (::mkdir(host.c_str(), 0777) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno));
         return FALSE;
@@ -322,7 +318,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES*) {
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     std::string host;
-    if (!map_path(lpPathName, &host)) return FALSE;
+    if (!device_path_to_host(lpPathName, &host)) return FALSE;
     if (::rmdir(host.c_str()) != 0) {
         SetLastError(error_from_errno(errno));
         return FALSE;
