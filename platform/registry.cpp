@@ -1,6 +1,5 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_move.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -247,11 +247,7 @@ bool write_file_locked() {
         return false;
     }
     // The rename itself must reach the disk too.
-    const int dir = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    host_sync_folder_of(path);
     dirty = false;
     return true;
 }
