@@ -29,6 +29,8 @@ std::string parent_folder(const std::string& host_path) {
 
 }  // namespace
 
+void host_sync_folder_of(const std::string& host_path) { sync_path(parent_folder(host_path), O_RDONLY | O_DIRECTORY); }
+
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     if (!lpExistingFileName || !lpNewFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -53,7 +55,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH) sync_path(parent_folder(to), O_RDONLY | O_DIRECTORY);
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) host_sync_folder_of(to);
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // then move it over the old.
 #pragma once
 
+#include <string>
+
 #include "platform/wintypes.h"
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
@@ -15,3 +17,7 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 // ERROR_FILE_NOT_FOUND.
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
+
+// file_move.cpp: puts the folder that holds a host file on the disk, so that a rename into it
+// (a file replaced whole) outlasts a power cut.
+void host_sync_folder_of(const std::string& host_path);

@@ -38,12 +38,6 @@ std::vector<Mount> mounts;  // longest first, so the deepest mount wins
 std::map<uintptr_t, FindState> finds;
 uintptr_t next_find = 0x20000;
 
-std::wstring fold(std::wstring_view s) {
-    std::wstring f;
-    for (wchar_t c : s) f += wide_fold(c);
-    return f;
-}
-
 bool same_parts(const Parts& a, const Parts& b, size_t count) {
     if (a.size() < count || b.size() < count) return false;
     for (size_t i = 0; i < count; ++i)
@@ -102,10 +96,10 @@ std::optional<std::string> find_entry(const std::string& folder, const std::wstr
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
     std::optional<std::string> best;
-    const std::wstring want = fold(name);
+    const std::wstring want = wide_fold(name);
     while (dirent* e = ::readdir(dir)) {
         std::wstring w;
-        if (wide_from_utf8(e->d_name, &w) && fold(w) == want && (!best || *best > e->d_name)) best = e->d_name;
+        if (wide_from_utf8(e->d_name, &w) && wide_fold(w) == want && (!best || *best > e->d_name)) best = e->d_name;
     }
     ::closedir(dir);
     return best;
@@ -161,15 +155,6 @@ bool resolve(const Parts& parts, std::string* out) {
     }
     *out = cur;
     return true;
-}
-
-bool map_path(LPCWSTR device_path, std::string* host) {
-    Parts parts;
-    if (!device_path || !split(device_path, &parts)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return resolve(parts, host);
 }
 
 std::string env_folder(const char* variable, const char* below_home) {
@@ -234,7 +219,12 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view name) {
 }  // namespace
 
 bool device_path_to_host(LPCWSTR device_path, std::string* host_path) {
-    return map_path(device_path, host_path);
+    Parts parts;
+    if (!device_path || !split(device_path, &parts)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return resolve(parts, host_path);
 }
 
 bool device_mount(LPCWSTR device_folder, const std::string& host_folder) {
@@ -275,7 +265,7 @@ FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
         if (*m != L't') narrow_mode += char(*m);
     }
     std::string host;
-    if (narrow_mode.empty() || !map_path(filename, &host)) {
+    if (narrow_mode.empty() || !device_path_to_host(filename, &host)) {
         errno = narrow_mode.empty() ? EINVAL : EACCES;
         return nullptr;
     }
@@ -292,7 +282,7 @@ FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
     std::string host;
-    if (!map_path(lpFileName, &host)) return FALSE;
+    if (!device_path_to_host(lpFileName, &host)) return FALSE;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -308,7 +298,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     std::string host;
     WIN32_FIND_DATAW d;
-    if (!map_path(lpFileName, &host)) return INVALID_FILE_ATTRIBUTES;
+    if (!device_path_to_host(lpFileName, &host)) return INVALID_FILE_ATTRIBUTES;
     if (!fill_find_data(host, L"", &d)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
@@ -318,7 +308,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES*) {
     std::string host;
-    if (!map_path(lpPathName, &host)) return FALSE;
+    if (!device_path_to_host(lpPathName, &host)) return FALSE;
     if (::mkdir(host.c_str(), 0777) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno));
         return FALSE;
@@ -328,7 +318,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES*) {
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     std::string host;
-    if (!map_path(lpPathName, &host)) return FALSE;
+    if (!device_path_to_host(lpPathName, &host)) return FALSE;
     if (::rmdir(host.c_str()) != 0) {
         SetLastError(error_from_errno(errno));
         return FALSE;
@@ -340,7 +330,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
     const std::wstring pattern_path = lpFileName ? lpFileName : L"";
     const size_t slash = pattern_path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"" : pattern_path.substr(0, slash);
-    std::wstring pattern = fold(slash == std::wstring::npos ? pattern_path : pattern_path.substr(slash + 1));
+    std::wstring pattern = wide_fold(slash == std::wstring::npos ? pattern_path : pattern_path.substr(slash + 1));
     if (pattern == L"*.*") pattern = L"*";
     Parts folder_parts;
     std::string host_folder;
@@ -360,7 +350,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
             std::wstring name;
             if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..") && wide_from_utf8(e->d_name, &name) &&
                 valid_name(name))
-                names.emplace(fold(name), name);
+                names.emplace(wide_fold(name), name);
         }
         ::closedir(dir);
     }
@@ -368,7 +358,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
         std::lock_guard lock(files_mutex);
         for (const Mount& m : mounts)
             if (m.parts.size() == folder_parts.size() + 1 && same_parts(m.parts, folder_parts, folder_parts.size()))
-                names[fold(m.parts.back())] = m.parts.back();
+                names[wide_fold(m.parts.back())] = m.parts.back();
     }
     FindState state;
     for (const auto& [folded, name] : names) {

@@ -15,8 +15,8 @@ bool display_open = false;
 bool input_open = false;
 bool drawing = false;
 
-int logged(const char* call, int result) {
-    call_log(std::string(call) + " = " + std::to_string(result));
+int logged(const std::string& call, int result) {
+    call_log(call + " = " + std::to_string(result));
     return result;
 }
 
@@ -29,9 +29,9 @@ void* frame_origin() {
 int GXOpenDisplay(HWND, DWORD dwFlags) {
     std::lock_guard lock(gx_mutex);
     const std::string call = "GXOpenDisplay(" + std::to_string(dwFlags) + ")";
-    if (display_open || device().gx_display_refused) return logged(call.c_str(), 0);
+    if (display_open || device().gx_display_refused) return logged(call, 0);
     display_open = true;
-    return logged(call.c_str(), 1);
+    return logged(call, 1);
 }
 
 int GXCloseDisplay() {
@@ -101,7 +101,7 @@ GXKeyList GXGetDefaultKeys(int iOptions) {
         list.vkLeft = SHORT(k[0]);
         list.vkRight = SHORT(k[1]);
     }
-    logged(("GXGetDefaultKeys(" + std::to_string(iOptions) + ")").c_str(), 1);
+    logged("GXGetDefaultKeys(" + std::to_string(iOptions) + ")", 1);
     return list;
 }
 
@@ -112,7 +112,7 @@ int GXSetViewport(DWORD dwTop, DWORD dwHeight, DWORD dwReserved1, DWORD dwReserv
     const std::string call = "GXSetViewport(" + std::to_string(dwTop) + ", " + std::to_string(dwHeight) +
                              ", " + std::to_string(dwReserved1) + ", " + std::to_string(dwReserved2) + ")";
     const bool fits = uint64_t(dwTop) + dwHeight <= uint64_t(device().height);
-    return logged(call.c_str(), display_open && fits);
+    return logged(call, display_open && fits);
 }
 
 int GXSuspend() { return logged("GXSuspend()", 1); }

@@ -1,6 +1,5 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_move.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -45,12 +45,6 @@ bool dirty = false;
 std::map<std::wstring, Key> keys;             // by folded path
 std::map<uintptr_t, std::wstring> open_keys;  // handle -> folded path
 uintptr_t next_handle = 0x1000;
-
-std::wstring fold(std::wstring_view s) {
-    std::wstring f;
-    for (wchar_t c : s) f += wide_fold(c);
-    return f;
-}
 
 std::string path_locked() {
     if (!file_path.empty()) return file_path;
@@ -164,7 +158,7 @@ std::optional<std::map<std::wstring, Key>> parse(const std::string& data) {
                 if (!valid_key_part(path.substr(start + 1, next - start - 1))) return std::nullopt;
                 start = next;
             }
-            auto [it, fresh] = result.try_emplace(fold(path));
+            auto [it, fresh] = result.try_emplace(wide_fold(path));
             if (!fresh) return std::nullopt;
             it->second.path = path;
             current = &it->second;
@@ -182,7 +176,7 @@ std::optional<std::map<std::wstring, Key>> parse(const std::string& data) {
                 if (!unquote(rest, j, &v.text) || j != rest.size()) return std::nullopt;
                 v.type = REG_SZ;
             }
-            if (!current->values.try_emplace(fold(v.name), v).second) return std::nullopt;
+            if (!current->values.try_emplace(wide_fold(v.name), v).second) return std::nullopt;
         }
     }
     if (!ended) return std::nullopt;
@@ -253,11 +247,7 @@ bool write_file_locked() {
         return false;
     }
     // The rename itself must reach the disk too.
-    const int dir = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    host_sync_folder_of(path);
     dirty = false;
     return true;
 }
@@ -265,7 +255,7 @@ bool write_file_locked() {
 // The folded path of an open key or a root, or nothing.
 std::optional<std::wstring> key_path_locked(HKEY h) {
     const auto v = reinterpret_cast<uintptr_t>(h);
-    if (v >= 0x80000000u && v <= 0x80000003u) return fold(root_names[v - 0x80000000u]);
+    if (v >= 0x80000000u && v <= 0x80000003u) return wide_fold(root_names[v - 0x80000000u]);
     auto it = open_keys.find(v);
     if (it == open_keys.end()) return std::nullopt;
     return it->second;
@@ -317,15 +307,15 @@ LONG open_key(HKEY parent, LPCWSTR sub, bool create, PHKEY result, DWORD* dispos
     for (size_t cut = base->path.size(); cut != std::wstring::npos;) {
         cut = path.find(L'\\', cut + 1);
         const std::wstring prefix = path.substr(0, cut);
-        if (keys.count(fold(prefix))) continue;
+        if (keys.count(wide_fold(prefix))) continue;
         if (!create) return ERROR_FILE_NOT_FOUND;
-        keys[fold(prefix)].path = prefix;
+        keys[wide_fold(prefix)].path = prefix;
         made = dirty = true;
     }
     if (disposition) *disposition = made ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     const uintptr_t h = next_handle;
     next_handle += 4;
-    open_keys[h] = fold(path);
+    open_keys[h] = wide_fold(path);
     *result = reinterpret_cast<HKEY>(h);
     return ERROR_SUCCESS;
 }
@@ -348,7 +338,7 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD*, DWORD* lpType, BYT
     LONG error = ERROR_SUCCESS;
     Key* key = key_locked(hKey, &error);
     if (!key) return error;
-    auto it = key->values.find(fold(lpValueName ? lpValueName : L""));
+    auto it = key->values.find(wide_fold(lpValueName ? lpValueName : L""));
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
     const Value& v = it->second;
     const void* bytes = v.type == REG_DWORD ? static_cast<const void*>(&v.number) : v.text.c_str();
@@ -388,7 +378,7 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
     LONG error = ERROR_SUCCESS;
     Key* key = key_locked(hKey, &error);
     if (!key) return error;
-    auto [it, fresh] = key->values.try_emplace(fold(v.name), v);
+    auto [it, fresh] = key->values.try_emplace(wide_fold(v.name), v);
     if (!fresh) {
         it->second.type = v.type;
         it->second.number = v.number;
@@ -404,7 +394,7 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     LONG error = ERROR_SUCCESS;
     Key* key = key_locked(hKey, &error);
     if (!key) return error;
-    if (key->values.erase(fold(lpValueName ? lpValueName : L"")) == 0) return ERROR_FILE_NOT_FOUND;
+    if (key->values.erase(wide_fold(lpValueName ? lpValueName : L"")) == 0) return ERROR_FILE_NOT_FOUND;
     dirty = true;
     return ERROR_SUCCESS;
 }

@@ -110,6 +110,13 @@ wchar_t wide_fold(wchar_t c) {
     return c;
 }
 
+std::wstring wide_fold(std::wstring_view text) {
+    std::wstring f;
+    f.reserve(text.size());
+    for (wchar_t c : text) f += wide_fold(c);
+    return f;
+}
+
 bool wide_iequal(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -14,4 +14,5 @@ bool wide_from_utf8(std::string_view text, std::wstring* out);
 std::wstring wide_from_utf8(std::string_view text);  // malformed bytes become U+FFFD
 // Device names (files, registry keys and values, modules) compare without regard to case.
 wchar_t wide_fold(wchar_t c);
+std::wstring wide_fold(std::wstring_view text);  // every character folded
 bool wide_iequal(std::wstring_view a, std::wstring_view b);

@@ -162,8 +162,7 @@ HANDLE CreateSemaphoreW(SECURITY_ATTRIBUTES*, LONG lInitialCount, LONG lMaximumC
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::wstring name;
-    for (const wchar_t* p = lpName; p && *p; ++p) name += wide_fold(*p);
+    const std::wstring name = wide_fold(lpName ? lpName : L"");
     std::lock_guard lock(objects_mutex);
     if (!name.empty()) {
         auto it = named_objects.find(name);
