@@ -45,12 +45,6 @@ Instances& inst() {
     return i;
 }
 
-std::wstring fold(const std::wstring& s) {
-    std::wstring out;
-    for (wchar_t c : s) out += wide_fold(c);
-    return out;
-}
-
 std::string runtime_folder() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     struct stat st{};
@@ -62,7 +56,7 @@ std::string runtime_folder() {
 
 // Files named after the class and the device root, so two devices never meet.
 std::string base_path(const std::wstring& class_name) {
-    std::string key = utf8_from_wide(fold(class_name)) + "\n" + device().root;
+    std::string key = utf8_from_wide(wide_fold(class_name)) + "\n" + device().root;
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
     char name[40];
@@ -116,7 +110,7 @@ HWND local_window(const std::wstring& class_name, LPCWSTR title) {
 
 void instance_claim(const std::wstring& class_name) {
     auto& in = inst();
-    std::wstring key = fold(class_name);
+    std::wstring key = wide_fold(class_name);
     if (in.claims.count(key)) return;
     Claim c;
     std::string base = base_path(class_name);
@@ -174,7 +168,7 @@ void instance_release_all() {
 HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) {
     if (!class_name || IS_INTRESOURCE(class_name)) return nullptr;
     if (HWND h = local_window(class_name, title)) return h;
-    if (inst().claims.count(fold(class_name))) return nullptr;
+    if (inst().claims.count(wide_fold(class_name))) return nullptr;
     std::string base = base_path(class_name);
     int fd = open((base + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
