@@ -15,6 +15,7 @@ TileQueue plane_b_high;
 TileQueue plane_a_high;
 
 uint32_t pixel_pairs[2][4][256];
+uint32_t pixel_pairs_generation[4];
 const uint32_t* entry_pairs[32];
 
 namespace {
@@ -45,6 +46,7 @@ void pixel_pairs_refresh() {
             pixel_pairs[0][p][b] = a | c << 16;
             pixel_pairs[1][p][b] = c | a << 16;
         }
+        ++pixel_pairs_generation[p];
     }
     pairs_built = true;
 }

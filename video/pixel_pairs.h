@@ -26,6 +26,8 @@ inline constexpr PairTables pair_tables;
 // is stored as 0x0020 to stay opaque.
 extern uint32_t pixel_pairs[2][4][256];
 void pixel_pairs_refresh();
+// Bumped whenever a palette's pairs are rebuilt, so that colours decoded from them can be kept.
+extern uint32_t pixel_pairs_generation[4];
 // Palettes holding a shadow or highlight colour value, whose sprite pixels need the slow marks.
 extern bool palette_has_operator[4];
 
