@@ -87,6 +87,23 @@ struct LoopRead {
 };
 constexpr int max_loop_reads = 6;
 
+// The rounds of a loop that comes back to its head state after `count` rounds: status reads
+// rotate bits that repeat every eight reads, so a round may leave other registers than the one
+// before it. Each round's head state is kept, so that a skip may end after any round.
+constexpr int max_rounds = 8;
+struct Round {
+    Regs68k head;
+    uint8_t poll;    // the poll counter at this head
+    int32_t offset;  // cycles from the first head
+};
+struct LoopRounds {
+    int count;
+    int32_t period;  // cycles of all `count` rounds
+    uint8_t polls;   // status reads in them
+    bool partial;    // the heads differ only in what a skip may set: data, address and flags
+    Round round[max_rounds];
+};
+
 struct Probe68k {
     bool active;
     bool spoiled;
@@ -97,7 +114,7 @@ struct Probe68k {
     int32_t head_cycles;
     int head_line;
     uint8_t poll;
-    Regs68k head;
+    LoopRounds seen;
     uint32_t (*read8)(uint32_t);
     uint32_t (*read16)(uint32_t);
     uint32_t (*read32)(uint32_t);
@@ -166,34 +183,27 @@ void note_read_68k(uint32_t address, int size) {
     p68.reads[p68.read_count++] = {a, uint8_t(size), kind, 0};
 }
 
-// Loops proved idle, by address and poll phase: the head registers, what the rounds read, and
-// the length of the rounds that come back to the same state.
+// Loops proved idle, by address: their rounds, and what the rounds read.
 struct ProvedLoop {
     uint32_t pc;  // 0: empty (no loop closes at address 0)
-    uint8_t phase;
-    uint8_t polls;
     int read_count;
-    int32_t period;
-    Regs68k head;
     LoopRead reads[max_loop_reads];
+    LoopRounds rounds;
 };
 constexpr unsigned proved_size = 64;
 ProvedLoop proved[proved_size];
 
-ProvedLoop& proved_entry(uint32_t pc, uint8_t phase) { return proved[(pc * 8 + phase) & (proved_size - 1)]; }
+ProvedLoop& proved_entry(uint32_t pc) { return proved[(pc >> 1 ^ pc >> 7) & (proved_size - 1)]; }
 
 // Only code that can never change is remembered: the first 512 KB of the cartridge, which no bank
 // switch replaces.
 bool may_remember(uint32_t pc) { return pc < (bank_map.swap_buffer ? 0x80000u : 0xA00000u); }
 
-void remember(uint32_t pc, uint8_t phase, uint8_t polls, int32_t period) {
+void remember(uint32_t pc, const LoopRounds& rounds) {
     if (!may_remember(pc) || p68.read_count > max_loop_reads) return;
-    ProvedLoop& e = proved_entry(pc, phase);
+    ProvedLoop& e = proved_entry(pc);
     e.pc = pc;
-    e.phase = phase;
-    e.polls = polls;
-    e.period = period;
-    e.head = p68.head;
+    e.rounds = rounds;
     e.read_count = p68.read_count;
     for (int i = 0; i < p68.read_count; ++i) {
         e.reads[i] = p68.reads[i];
@@ -201,10 +211,16 @@ void remember(uint32_t pc, uint8_t phase, uint8_t polls, int32_t period) {
     }
 }
 
-const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc) {
+// The proved loop and the round whose head the processor is at, if any.
+const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc, int& at) {
+    const ProvedLoop& e = proved_entry(pc);
+    if (e.pc != pc) return nullptr;
     const uint8_t phase = machine.misc.poll_counter & 7;
-    const ProvedLoop& e = proved_entry(pc, phase);
-    if (e.pc != pc || e.phase != phase || !(regs_of(c) == e.head)) return nullptr;
+    const Regs68k now = regs_of(c);
+    at = -1;
+    for (int k = 0; k < e.rounds.count && at < 0; ++k)
+        if ((e.rounds.round[k].poll & 7) == phase && e.rounds.round[k].head == now) at = k;
+    if (at < 0) return nullptr;
     for (int i = 0; i < e.read_count; ++i)
         if (read_now(e.reads[i]) != e.reads[i].value) return nullptr;
     return &e;
@@ -218,17 +234,43 @@ bool reads_line(const LoopRead* reads, int count) {
     return false;
 }
 
-// Charges the whole rounds that fit in what is left of a loop that repeats every `period` cycles;
-// a loop that reads the V counter only up to the next line, whose rounds may read another value.
-int32_t skip_68k(int32_t left, int32_t period, uint8_t polls, bool line) {
+// Charges the rounds that fit in what is left, starting at the head of round `at`, and leaves
+// the registers as after the last of them; a loop that reads the V counter only up to the next
+// line, whose rounds may read another value.
+int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, bool line) {
     if (line) left = std::min(left, beam_cycles_to_next_line(left));
+    if (lr.period <= 0 || left < 0) return 0;
     // The run loop goes on while cycles are 0 or more, so it would have run all these rounds
     // and come back to the head with the cycles left over.
-    const int32_t rounds = period > 0 ? left / period : 0;
-    if (rounds <= 0) return 0;
-    machine.misc.poll_counter = uint8_t(machine.misc.poll_counter + rounds * polls);
-    idle_skip.cpu68k_skipped += uint64_t(rounds) * uint64_t(period);
-    return rounds * period;
+    const int32_t whole = left / lr.period;
+    int32_t charged = whole * lr.period;
+    unsigned polls = unsigned(whole) * lr.polls;
+    int k = at;
+    if (lr.partial) {
+        // Less than one period is left, so this stops within `count` rounds.
+        for (;;) {
+            const int next = k + 1;
+            const bool wraps = next == lr.count;
+            const int32_t end = wraps ? lr.period : lr.round[next].offset;
+            const int32_t length = end - lr.round[k].offset;
+            if (charged + length > left) break;
+            charged += length;
+            polls += uint8_t((wraps ? uint8_t(lr.round[0].poll + lr.polls) : lr.round[next].poll) -
+                             lr.round[k].poll);
+            k = wraps ? 0 : next;
+        }
+    }
+    if (charged <= 0) return 0;
+    machine.misc.poll_counter = uint8_t(machine.misc.poll_counter + polls);
+    idle_skip.cpu68k_skipped += uint64_t(charged);
+    if (k != at) {
+        const Regs68k& r = lr.round[k].head;
+        std::memcpy(c->d, r.r, 32);
+        std::memcpy(c->a, r.r + 8, 32);
+        c->flags = r.flags;
+        c->x_flag = r.x_flag;
+    }
+    return charged;
 }
 
 uint32_t probe_read8(uint32_t a) { note_read_68k(a, 1); return p68.read8(a); }
@@ -247,7 +289,8 @@ void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     p68.head_cycles = left;
     p68.head_line = beam_line();
     p68.poll = machine.misc.poll_counter;
-    p68.head = regs_of(*c);
+    p68.seen.count = 1;
+    p68.seen.round[0] = {regs_of(*c), p68.poll, 0};
     p68.read8 = c->read8, p68.read16 = c->read16, p68.read32 = c->read32;
     p68.write8 = c->write8, p68.write16 = c->write16, p68.write32 = c->write32;
     c->read8 = probe_read8, c->read16 = probe_read16, c->read32 = probe_read32;
@@ -362,6 +405,17 @@ void idle_loop_z80(Z80Context* c) {
 
 }  // namespace
 
+// Whether every round's head differs from the first only in data and address registers and
+// flags, which a skip ending after any round may set.
+bool heads_settable(const LoopRounds& lr) {
+    const Regs68k& h = lr.round[0].head;
+    for (int k = 1; k < lr.count; ++k) {
+        const Regs68k& r = lr.round[k].head;
+        if (r.other_sp != h.other_sp || r.sr_high != h.sr_high || r.irq_level != h.irq_level) return false;
+    }
+    return true;
+}
+
 int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     if (p68.active) {
         if (pc != p68.pc) {
@@ -369,19 +423,25 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
         } else {
             ++p68.rounds;
             const uint8_t polls = uint8_t(machine.misc.poll_counter - p68.poll);
-            const bool same = regs_of(*c) == p68.head;
-            if (!p68.spoiled && same && (polls & 7) == 0) {
-                const int32_t period = p68.head_cycles - left;
+            const Regs68k now = regs_of(*c);
+            if (!p68.spoiled && now == p68.seen.round[0].head && (polls & 7) == 0) {
+                LoopRounds& lr = p68.seen;
+                lr.period = p68.head_cycles - left;
+                lr.polls = polls;
+                lr.partial = heads_settable(lr);
                 const bool line = reads_line(p68.reads, p68.read_count);
                 stop_68k(c);
                 // A round that began on another line may have read another V: probe again.
                 if (line && beam_line() != p68.head_line) return 0;
                 memo_accept(memo_68k, pc);
-                remember(pc, p68.poll & 7, polls, period);
-                return skip_68k(left, period, polls, line);
+                remember(pc, lr);
+                return skip_68k(c, lr, 0, left, line);
             }
             // Rounds that read the status may need up to eight to come back to the same bits.
-            if (!p68.spoiled && polls != 0 && p68.rounds < 8) return 0;
+            if (!p68.spoiled && polls != 0 && p68.rounds < max_rounds) {
+                p68.seen.round[p68.seen.count++] = {now, machine.misc.poll_counter, p68.head_cycles - left};
+                return 0;
+            }
             memo_reject(memo_68k, pc);
             stop_68k(c);
             return 0;
@@ -389,8 +449,9 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     }
     if (left < 0) return 0;
     if (may_remember(pc)) {
-        if (const ProvedLoop* e = recall(*c, pc))
-            return skip_68k(left, e->period, e->polls, reads_line(e->reads, e->read_count));
+        int at;
+        if (const ProvedLoop* e = recall(*c, pc, at))
+            return skip_68k(c, e->rounds, at, left, reads_line(e->reads, e->read_count));
     }
     if (!memo_allows(memo_68k, pc)) return 0;
     start_68k(c, pc, left);

@@ -32,7 +32,8 @@ struct Cpu68kContext {
     const uint32_t* rom_size_ref;
     // Called after a taken backward branch with the loop's 68000 address and the cycles left at
     // its head (flags and cycles are stored in the record first); returns cycles to charge at
-    // once. Null: never called.
+    // once, and may set the registers and flags in the record to those after the charged time.
+    // Null: never called.
     int32_t (*loop_hook)(Cpu68kContext* ctx, uint32_t loop_pc, int32_t cycles_left);
 };
 

@@ -16,6 +16,8 @@ inline void loop_closed(Cpu& s, int cost) {
     c->flags = uint8_t(s.flags);
     c->cycles = left;
     s.cycles -= c->loop_hook(c, pc_address(s), left);
+    // A skip may end after a round that left other flags.
+    s.flags = c->flags;
 }
 
 // 8-bit displacement: host-pointer arithmetic only.

@@ -82,8 +82,10 @@ TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
     }
 }
 
-// The wait-loop cartridges are what the skipping is for: it must take most of their waiting, and
-// their loops must still end (the main loop runs once a frame).
+// The wait-loop cartridges are what the skipping is for: it must take most of their waiting (a
+// status poll too, whose registers repeat only every eight reads, so skipping whole periods of
+// eight rounds would leave a third of each line to run), and their loops must still end (the
+// main loop runs once a frame).
 TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     struct Case {
         const char* name;
@@ -97,7 +99,7 @@ TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.fast ? ", fast loop" : ", accurate loop"));
         const Recording on = record(c.name, c.fast, true);
-        EXPECT_GT(on.counts.cpu68k_skipped * 3, on.counts.cpu68k_cycles) << "a third of the 68000's cycles";
+        EXPECT_GT(on.counts.cpu68k_skipped * 4, on.counts.cpu68k_cycles * 3) << "three quarters of the 68000's cycles";
         if (c.z80) {
             EXPECT_GT(on.counts.z80_skipped * 3, on.counts.z80_cycles) << "a third of the Z80's cycles";
         }
