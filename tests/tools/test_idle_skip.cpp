@@ -3,8 +3,6 @@
 // the skipping on and off.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,17 +51,8 @@ Recording record(const std::string& name, bool fast, bool skip) {
     return r;
 }
 
-std::vector<std::string> cartridges() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(testrom_path("")))
-        if (e.path().extension() == ".bin" && e.path().stem().extension().empty())
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
-    const std::vector<std::string> names = cartridges();
+    const std::vector<std::string> names = testrom_names();
     ASSERT_GE(names.size(), 12u) << "the test cartridges are missing: build the testroms target";
     for (const std::string& name : names) {
         for (bool fast : {false, true}) {

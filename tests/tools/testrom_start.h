@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/common/testdata.h"
 #include "tools/common/runner.h"
@@ -21,4 +23,14 @@ inline bool start_testrom(const std::string& name, const RunnerConfig& config = 
         return false;
     }
     return true;
+}
+
+// The assembled cartridges (not the Z80 programs built beside them), in name order.
+inline std::vector<std::string> testrom_names() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(testrom_path("")))
+        if (e.path().extension() == ".bin" && e.path().stem().extension().empty())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
