@@ -1,5 +1,7 @@
 // The frame scheduler: interleaves the 68000, the Z80, the sound stepping and the renderer
 // scanline by scanline (accurate loop), or in large slices with one picture at the end (fast loop).
+#include <cassert>
+
 #include "core/machine.h"
 #include "core/idle_skip.h"
 #include "core/m68k_side.h"
@@ -113,12 +115,17 @@ struct FastFrame {
     }
 
     // Z80 time, with the per-line sound stepping while FM is emulated, up to sound line `end`.
+    // The 68000 has run over these lines already and the sound steps do not look at the Z80,
+    // so a Z80 waiting on its own RAM may be skipped through them.
     void z80_lines_to(int end) {
         while (sound_next < end) {
             z80_target += t.z80_line;
+            idle_skip.z80_extension = (end - sound_next - 1) * t.z80_line;
             cycles_z80_done += run_z80_to(z80_target);
             sound_line(sound_next++);
         }
+        assert(idle_skip.z80_ahead == 0);
+        idle_skip.z80_extension = 0;
     }
 
     // First, so that the game's vertical-interrupt handler has made its changes to the video

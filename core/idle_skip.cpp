@@ -319,8 +319,9 @@ RegsZ80 regs_of(const Z80Context& z) {
 struct ProbeZ80 {
     bool active;
     bool spoiled;
+    bool outside_ram;  // read the YM2612 status, which the sound steps between slices change
     uint16_t pc;
-    int32_t head_cycles;
+    int64_t head_time;
     uint8_t r;
     RegsZ80 head;
     uint8_t (*read8)(uint16_t);
@@ -332,11 +333,17 @@ struct ProbeZ80 {
 };
 ProbeZ80 pz;
 
+// Z80 time at the end of the current slice, so that a probe may span slices.
+int64_t z80_slice_end;
+int64_t z80_time(const Z80Context* c) { return z80_slice_end - c->cycles; }
+
 // Its own RAM (which the 68000 changes only outside the Z80's slice) and the YM2612 status
 // (whose timers run between slices) hold still; the bank window reaches the 68000's bus.
 void note_read_z80(uint16_t a) {
     if (a >= 0x8000) pz.spoiled = true;
+    if (a >= 0x2000) pz.outside_ram = true;
 }
+
 
 uint8_t probe_z80_read8(uint16_t a) { note_read_z80(a); return pz.read8(a); }
 uint16_t probe_z80_read16(uint16_t a) {
@@ -352,8 +359,9 @@ uint8_t* probe_z80_direct(uint16_t) { return nullptr; }
 void start_z80(Z80Context* c) {
     pz.active = true;
     pz.spoiled = false;
+    pz.outside_ram = false;
     pz.pc = c->pc;
-    pz.head_cycles = c->cycles;
+    pz.head_time = z80_time(c);
     pz.r = c->r;
     pz.head = regs_of(*c);
     pz.read8 = c->read8, pz.read16 = c->read16, pz.write8 = c->write8, pz.write16 = c->write16;
@@ -384,17 +392,26 @@ void idle_loop_z80(Z80Context* c) {
             stop_z80(c);
             return;
         } else {
-            const int32_t period = pz.head_cycles - c->cycles;
+            const int32_t period = int32_t(z80_time(c) - pz.head_time);
             const uint8_t refreshes = uint8_t(c->r - pz.r);
             stop_z80(c);
             memo_accept(memo_z80, pc);
             // The run loop goes on while cycles are above 0, so it would have run all these rounds
-            // and come back to the head with cycles still left.
-            const int32_t rounds = period > 0 ? (c->cycles - 1) / period : 0;
+            // and come back to the head with cycles still left. A loop on its own RAM alone may go
+            // on into the extension unless an interrupt waits to be taken at a slice's start.
+            const bool extend = !pz.outside_ram && !(c->irq_line && (c->iff & 1));
+            const int32_t budget = c->cycles + (extend ? idle_skip.z80_extension : 0);
+            const int32_t rounds = period > 0 ? (budget - 1) / period : 0;
             if (rounds > 0 && c->ei_delay == 0) {
                 c->cycles -= rounds * period;
                 c->r = uint8_t(c->r + rounds * refreshes);
                 idle_skip.z80_skipped += uint64_t(rounds) * uint64_t(period);
+                // Past the slice's end: the Z80 waits at the head until the later slices have
+                // caught up with it.
+                if (c->cycles <= 0) {
+                    idle_skip.z80_ahead = -c->cycles;
+                    c->cycles = 0;
+                }
             }
             return;
         }
@@ -463,9 +480,18 @@ void idle_run_end_68k() {
 }
 
 int32_t z80_run_slice(int32_t cycles) {
+    if (idle_skip.z80_ahead > 0 && cycles > 0) {
+        const int32_t waited = std::min(idle_skip.z80_ahead, cycles);
+        idle_skip.z80_ahead -= waited;
+        if (waited == cycles) return cycles;
+        return waited + z80_run_slice(cycles - waited);
+    }
     Z80Context& z = z80_ctx;
     z.loop_hook = idle_skip.on ? idle_loop_z80 : nullptr;
+    if (cycles > 0) z80_slice_end += cycles;
     const int32_t done = z80_run_cycles(&z, cycles);
-    if (pz.active) stop_z80(&z);
+    // A probe on the Z80's own RAM goes on into the extension, where nothing else touches it: a
+    // round may be longer than a slice. The YM2612 status moves with the sound steps between.
+    if (pz.active && (idle_skip.z80_extension <= 0 || pz.outside_ram)) stop_z80(&z);
     return done;
 }

@@ -74,25 +74,32 @@ TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
 // The wait-loop cartridges are what the skipping is for: it must take most of their waiting (a
 // status poll too, whose registers repeat only every eight reads, so skipping whole periods of
 // eight rounds would leave a third of each line to run), and their loops must still end (the
-// main loop runs once a frame).
+// main loop runs once a frame). In the fast loop a Z80 waiting on its RAM is skipped across the
+// lines that its slices are cut into for the sound chips, even where one round outlasts a line,
+// as the demo's driver does between its drum samples.
 TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     struct Case {
         const char* name;
-        bool fast, z80;
+        bool fast;
+        int cpu68k_percent, z80_percent;  // the least share of each processor's cycles skipped
+        bool wait_loop;                   // counts its main-loop rounds
     };
     const Case cases[] = {
-        {"wait_vcount.bin", false, false}, {"wait_vcount.bin", true, false},
-        {"wait_status.bin", false, false}, {"wait_status.bin", true, false},
-        {"wait_z80.bin", false, true},     {"wait_z80.bin", true, true},
+        {"wait_vcount.bin", false, 75, 0, true}, {"wait_vcount.bin", true, 75, 0, true},
+        {"wait_status.bin", false, 75, 0, true}, {"wait_status.bin", true, 75, 0, true},
+        {"wait_z80.bin", false, 75, 50, true},   {"wait_z80.bin", true, 75, 70, true},
+        {"demo.bin", true, 0, 20, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.fast ? ", fast loop" : ", accurate loop"));
         const Recording on = record(c.name, c.fast, true);
-        EXPECT_GT(on.counts.cpu68k_skipped * 4, on.counts.cpu68k_cycles * 3) << "three quarters of the 68000's cycles";
-        if (c.z80) {
-            EXPECT_GT(on.counts.z80_skipped * 3, on.counts.z80_cycles) << "a third of the Z80's cycles";
+        EXPECT_GE(on.counts.cpu68k_skipped * 100, on.counts.cpu68k_cycles * uint64_t(c.cpu68k_percent))
+            << "the 68000's skipped share, at least " << c.cpu68k_percent << " %";
+        EXPECT_GE(on.counts.z80_skipped * 100, on.counts.z80_cycles * uint64_t(c.z80_percent))
+            << "the Z80's skipped share, at least " << c.z80_percent << " %";
+        if (c.wait_loop) {
+            EXPECT_GE(on.frames_seen, frames - 5);
         }
-        EXPECT_GE(on.frames_seen, frames - 5);
     }
 }
 
