@@ -184,6 +184,10 @@ static void render(Sample* buffer, int32_t n, bool stereo) {
         skip[i] = s.volume_level[i] == 0 && count[i] > frame_span;
         if (skip[i]) count[i] -= frame_span;
     }
+    if (skip[0] && skip[1] && skip[2] && skip[3]) {
+        for (int i = 0; i < 4; ++i) s.count[i] = int32_t(count[i]);
+        return;  // all silent: nothing to add
+    }
     uint32_t shift = s.noise_shift;
     const uint32_t taps = uint32_t(s.noise_taps);
     const int step_out = stereo ? 2 : 1;
