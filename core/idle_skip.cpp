@@ -316,10 +316,15 @@ RegsZ80 regs_of(const Z80Context& z) {
             z.i, z.iff, z.im, z.q, z.irq_line, z.ei_delay, z.irq_vector};
 }
 
+// What a Z80 round read, instruction bytes included (the 68000 may rewrite the code in Z80 RAM).
+constexpr int max_z80_reads = 24;
+
 struct ProbeZ80 {
     bool active;
     bool spoiled;
     bool outside_ram;  // read the YM2612 status, which the sound steps between slices change
+    int read_count;    // max_z80_reads + 1: too many to keep
+    uint16_t reads[max_z80_reads];
     uint16_t pc;
     int64_t head_time;
     uint8_t r;
@@ -342,6 +347,66 @@ int64_t z80_time(const Z80Context* c) { return z80_slice_end - c->cycles; }
 void note_read_z80(uint16_t a) {
     if (a >= 0x8000) pz.spoiled = true;
     if (a >= 0x2000) pz.outside_ram = true;
+    if (pz.read_count > max_z80_reads) return;
+    for (int i = 0; i < pz.read_count; ++i)
+        if (pz.reads[i] == a) return;
+    if (pz.read_count == max_z80_reads) ++pz.read_count;
+    else pz.reads[pz.read_count++] = a;
+}
+
+// Loops proved idle, so that the next slices need not probe them again: the head registers,
+// what the round read and what it found there (below 0x8000 a read has no side effect).
+struct ProvedZ80 {
+    bool used;
+    bool outside_ram;
+    uint16_t pc;
+    uint8_t refreshes;
+    int32_t period;
+    RegsZ80 head;
+    int read_count;
+    uint16_t address[max_z80_reads];
+    uint8_t value[max_z80_reads];
+};
+constexpr unsigned proved_z80_size = 32;
+ProvedZ80 proved_z80[proved_z80_size];
+
+ProvedZ80& proved_z80_entry(uint16_t pc) { return proved_z80[(pc ^ pc >> 5) & (proved_z80_size - 1)]; }
+
+void remember_z80(uint16_t pc, int32_t period, uint8_t refreshes) {
+    if (pz.read_count > max_z80_reads) return;
+    ProvedZ80& e = proved_z80_entry(pc);
+    e = {true, pz.outside_ram, pc, refreshes, period, pz.head, pz.read_count, {}, {}};
+    for (int i = 0; i < pz.read_count; ++i) {
+        e.address[i] = pz.reads[i];
+        e.value[i] = pz.read8(pz.reads[i]);
+    }
+}
+
+const ProvedZ80* recall_z80(const Z80Context& c) {
+    const ProvedZ80& e = proved_z80_entry(c.pc);
+    if (!e.used || e.pc != c.pc || !(regs_of(c) == e.head)) return nullptr;
+    for (int i = 0; i < e.read_count; ++i)
+        if (c.read8(e.address[i]) != e.value[i]) return nullptr;
+    return &e;
+}
+
+// Charges the rounds of a proved loop that fit. The run loop goes on while cycles are above 0,
+// so it would have run all these rounds and come back to the head with cycles still left. A
+// loop on its own RAM alone may go on into the extension unless an interrupt waits to be taken
+// at a slice's start.
+void skip_z80(Z80Context* c, int32_t period, uint8_t refreshes, bool outside_ram) {
+    const bool extend = !outside_ram && !(c->irq_line && (c->iff & 1));
+    const int32_t budget = c->cycles + (extend ? idle_skip.z80_extension : 0);
+    const int32_t rounds = period > 0 ? (budget - 1) / period : 0;
+    if (rounds <= 0 || c->ei_delay != 0) return;
+    c->cycles -= rounds * period;
+    c->r = uint8_t(c->r + rounds * refreshes);
+    idle_skip.z80_skipped += uint64_t(rounds) * uint64_t(period);
+    // Past the slice's end: the Z80 waits at the head until the later slices have caught up.
+    if (c->cycles <= 0) {
+        idle_skip.z80_ahead = -c->cycles;
+        c->cycles = 0;
+    }
 }
 
 
@@ -360,6 +425,7 @@ void start_z80(Z80Context* c) {
     pz.active = true;
     pz.spoiled = false;
     pz.outside_ram = false;
+    pz.read_count = 0;
     pz.pc = c->pc;
     pz.head_time = z80_time(c);
     pz.r = c->r;
@@ -394,29 +460,19 @@ void idle_loop_z80(Z80Context* c) {
         } else {
             const int32_t period = int32_t(z80_time(c) - pz.head_time);
             const uint8_t refreshes = uint8_t(c->r - pz.r);
+            remember_z80(pc, period, refreshes);
             stop_z80(c);
             memo_accept(memo_z80, pc);
-            // The run loop goes on while cycles are above 0, so it would have run all these rounds
-            // and come back to the head with cycles still left. A loop on its own RAM alone may go
-            // on into the extension unless an interrupt waits to be taken at a slice's start.
-            const bool extend = !pz.outside_ram && !(c->irq_line && (c->iff & 1));
-            const int32_t budget = c->cycles + (extend ? idle_skip.z80_extension : 0);
-            const int32_t rounds = period > 0 ? (budget - 1) / period : 0;
-            if (rounds > 0 && c->ei_delay == 0) {
-                c->cycles -= rounds * period;
-                c->r = uint8_t(c->r + rounds * refreshes);
-                idle_skip.z80_skipped += uint64_t(rounds) * uint64_t(period);
-                // Past the slice's end: the Z80 waits at the head until the later slices have
-                // caught up with it.
-                if (c->cycles <= 0) {
-                    idle_skip.z80_ahead = -c->cycles;
-                    c->cycles = 0;
-                }
-            }
+            skip_z80(c, period, refreshes, pz.outside_ram);
             return;
         }
     }
-    if (c->cycles <= 0 || c->ei_delay || !memo_allows(memo_z80, pc)) return;
+    if (c->cycles <= 0 || c->ei_delay) return;
+    if (const ProvedZ80* e = recall_z80(*c)) {
+        skip_z80(c, e->period, e->refreshes, e->outside_ram);
+        return;
+    }
+    if (!memo_allows(memo_z80, pc)) return;
     start_z80(c);
 }
 

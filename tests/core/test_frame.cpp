@@ -1,3 +1,5 @@
+#include "core/idle_skip.h"
+#include "core/z80_side.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -129,6 +131,52 @@ TEST_F(FrameTest, SixButtonPhaseTimesOut) {
     machine_frame();
     EXPECT_EQ(machine.misc.pad_th_phase[0], 0);
     EXPECT_EQ(machine.misc.pad_timeout[0], uint8_t(262));
+}
+
+// A Z80 loop proved idle is remembered from one slice to the next, so a later slice must see
+// both a flag the 68000 sets and a change to the loop's own code in Z80 RAM. Both frame loops,
+// with the skipping off and on, end in the same Z80 RAM and registers.
+TEST_F(FrameTest, RememberedZ80LoopSeesItsFlagAndItsCodeChange) {
+    const uint8_t program[] = {
+        0x3A, 0x00, 0x10,  // 0000 wait: ld a,(1000h)
+        0xB7,              // 0003       or a
+        0x28, 0xFA,        // 0004       jr z,wait
+        0x21, 0x02, 0x10,  // 0006       ld hl,1002h
+        0x34,              // 0009       inc (hl)
+        0xAF,              // 000A       xor a
+        0x32, 0x00, 0x10,  // 000B       ld (1000h),a
+        0x18, 0xF0,        // 000E       jr wait
+    };
+    for (uint32_t fast : {0u, uint32_t(OPT_FAST)}) {
+        std::vector<uint8_t> ram[2];
+        uint16_t pc[2] = {};
+        for (bool skip : {false, true}) {
+            SCOPED_TRACE(std::string(fast ? "fast loop" : "accurate loop") + (skip ? ", skipping" : ""));
+            start(OPT_Z80 | OPT_YM2612 | fast);
+            idle_skip.on = skip;
+            const uint64_t skipped = idle_skip.z80_skipped;
+            std::memcpy(machine.zram, program, sizeof program);
+            machine.zram[0x1003] = 7;
+            z80_reset();
+            machine.misc.z80_run = 1;
+            machine.misc.z80_reset_held = 0;
+            for (int f = 0; f < 3; ++f) machine_frame();
+            EXPECT_EQ(machine.zram[0x1002], 0) << "counted without a flag";
+            machine.zram[0x1000] = 1;  // the 68000 sets the flag
+            machine_frame();
+            EXPECT_EQ(machine.zram[0x1002], 1) << "the flag was not seen";
+            machine_frame();
+            machine.zram[0x0001] = 0x03;  // now the loop waits on 1003h, which is set
+            machine_frame();
+            EXPECT_GT(machine.zram[0x1002], 1) << "the changed code was not run";
+            ram[skip].assign(machine.zram, machine.zram + 0x2000);
+            pc[skip] = z80_ctx.pc;
+            EXPECT_EQ(idle_skip.z80_skipped > skipped, skip) << "what was skipped";
+            idle_skip.on = true;
+        }
+        EXPECT_TRUE(ram[0] == ram[1]) << "Z80 RAM";
+        EXPECT_EQ(pc[0], pc[1]);
+    }
 }
 
 }  // namespace
