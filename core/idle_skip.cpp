@@ -548,6 +548,11 @@ int32_t z80_run_slice(int32_t cycles) {
     const int32_t done = z80_run_cycles(&z, cycles);
     // A probe on the Z80's own RAM goes on into the extension, where nothing else touches it: a
     // round may be longer than a slice. The YM2612 status moves with the sound steps between.
-    if (pz.active && (idle_skip.z80_extension <= 0 || pz.outside_ram)) stop_z80(&z);
+    // A probe cut off there counts as failed, so that a loop whose rounds outlast the slices
+    // does not cost a probe every slice.
+    if (pz.active && (idle_skip.z80_extension <= 0 || pz.outside_ram)) {
+        memo_reject(memo_z80, pz.pc);
+        stop_z80(&z);
+    }
     return done;
 }
