@@ -103,25 +103,68 @@ void clear_narrow_borders() {
 
 }  // namespace
 
+namespace {
+
+// Tiles decoded into host colours by pattern, palette and horizontal flip. An entry keeps the
+// pattern bytes it was decoded from and the generation of its palette's colour pairs, and both
+// are checked on every use: VRAM and the palette change under it by any path (ports, DMA, state
+// loads, tests) with nothing to tell the cache.
+constexpr int tile_cache_log2 = 11;
+struct DecodedTile {
+    u16x8 rows[8];      // in drawing order from the top; 0 is transparent, as in the pair tables
+    u8x16 pattern[2];   // the 32 VRAM bytes decoded
+    uint32_t key;       // pattern | palette << 11 | hflip << 13
+    uint32_t generation;
+};
+// Zero-filled entries hold an all-transparent pattern, which never reaches a lookup.
+DecodedTile tile_cache[1u << tile_cache_log2];
+
+// Consecutive patterns, the common run in a plane, land in different slots whatever their
+// palette and flip.
+inline DecodedTile& cache_slot(uint32_t key) {
+    return tile_cache[(key * 0x9E3779B1u) >> (32 - tile_cache_log2)];
+}
+
+inline bool all_zero(u8x16 v) {
+    const u64x2 w = reinterpret_cast<u64x2>(v);
+    return (w[0] | w[1]) == 0;
+}
+
+void decode_tile(DecodedTile& t, const uint16_t* src, const uint32_t* pairs, bool hflip) {
+    for (int r = 0; r < 8; ++r)
+        t.rows[r] = pair_colours(oriented(pattern_row(src + 2 * r), hflip), pairs);
+}
+
+}  // namespace
+
 bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base, unsigned flips) {
     // Tiles may run on from column 321-327 into the next row's left margin, never past the frame.
     assert(row >= 0 && row + 7 < fast_frame_rows && column >= 0 && column < fast_frame_width);
     assert((row + 7) * fast_frame_width + column + 8 <= fast_frame_rows * fast_frame_width);
     const uint16_t* src = machine.vram + (pattern & 0x7FF) * 16;
-    uint32_t rows[8];
-    uint32_t any = 0;
-    for (int r = 0; r < 8; ++r) any |= rows[r] = pattern_row(src + 2 * r);
-    if (!any) return true;
+    u8x16 bytes[2];
+    std::memcpy(bytes, src, sizeof bytes);
+    if (all_zero(bytes[0] | bytes[1])) return true;
+    const unsigned palette = (palette_base >> 4) & 3;
+    const bool hflip = flips & 0x0800;
+    const uint32_t key = (pattern & 0x7FF) | palette << 11 | unsigned(hflip) << 13;
+    DecodedTile& t = cache_slot(key);
+    const uint32_t generation = pixel_pairs_generation[palette];
+    if (t.key != key || t.generation != generation ||
+        !all_zero((t.pattern[0] ^ bytes[0]) | (t.pattern[1] ^ bytes[1]))) {
+        decode_tile(t, src, pixel_pairs[hflip][palette], hflip);
+        t.pattern[0] = bytes[0];
+        t.pattern[1] = bytes[1];
+        t.key = key;
+        t.generation = generation;
+    }
     uint16_t* dst = fast_frame + row * fast_frame_width + column;
     int step = fast_frame_width;
     if (flips & 0x1000) {
         dst += 7 * fast_frame_width;
         step = -step;
     }
-    const bool hflip = flips & 0x0800;
-    const uint32_t* pairs = pixel_pairs[hflip][(palette_base >> 4) & 3];
-    for (int r = 0; r < 8; ++r, dst += step)
-        if (rows[r]) put_pixels(dst, oriented(rows[r], hflip), pairs);
+    for (int r = 0; r < 8; ++r, dst += step) blend_pixels(dst, t.rows[r]);
     return false;
 }
 
