@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/state.h"
 #include "video/pixel_pairs.h"
@@ -101,27 +104,78 @@ void clear_narrow_borders() {
     }
 }
 
+// Tiles decoded into host colours by pattern, palette and horizontal flip. An entry keeps the
+// pattern bytes it was decoded from and the generation of its palette's colour pairs, and both
+// are checked on every use: VRAM and the palette change under it by any path (ports, DMA, state
+// loads, tests) with nothing to tell the cache.
+constexpr int tile_cache_log2 = 11;
+struct DecodedTile {
+    u16x8 rows[8];     // in drawing order from the top; 0 is transparent, as in the pair tables
+    u8x16 pattern[2];  // the 32 VRAM bytes decoded
+    uint64_t tag;      // name-table entry bits 14-13 and 11-0, and the generation above them
+};
+// Zero-filled entries hold an all-transparent pattern, which never reaches a lookup.
+DecodedTile tile_cache[1u << tile_cache_log2];
+
+// Consecutive patterns, the common run in a plane, land in different slots whatever their
+// palette and flip.
+inline DecodedTile& cache_slot(unsigned key) {
+    return tile_cache[(key * 0x9E3779B1u) >> (32 - tile_cache_log2)];
+}
+
+// 0xFFFF when all 16 bytes of v are zero.
+inline unsigned zero_bytes(u8x16 v) {
+    const u8x16 zero = v == 0;
+#ifdef __SSE2__
+    return unsigned(_mm_movemask_epi8(reinterpret_cast<__m128i>(zero)));
+#else
+    const u64x2 w = reinterpret_cast<u64x2>(zero);
+    return w[0] == ~uint64_t(0) && w[1] == ~uint64_t(0) ? 0xFFFF : 0;
+#endif
+}
+
+template <bool vflip>
+inline void blend_tile(uint16_t* dst, const DecodedTile& t) {
+    for (int r = 0; r < 8; ++r) blend_pixels(dst + r * fast_frame_width, t.rows[vflip ? 7 - r : r]);
+}
+
+inline void blend_tile(int row, int column, unsigned entry, const DecodedTile& t) {
+    uint16_t* dst = fast_frame + row * fast_frame_width + column;
+    if (entry & 0x1000) blend_tile<true>(dst, t);
+    else blend_tile<false>(dst, t);
+}
+
+// Apart from the hits, so that they keep no registers across a call.
+__attribute__((noinline)) bool decode_and_draw(int row, int column, unsigned entry, DecodedTile& t,
+                                               uint64_t tag) {
+    const uint16_t* src = machine.vram + (entry & 0x7FF) * 16;
+    const bool hflip = entry & 0x0800;
+    const uint32_t* pairs = pixel_pairs[hflip][(entry >> 13) & 3];
+    for (int r = 0; r < 8; ++r)
+        t.rows[r] = pair_colours(oriented(pattern_row(src + 2 * r), hflip), pairs);
+    std::memcpy(t.pattern, src, sizeof t.pattern);
+    t.tag = tag;
+    blend_tile(row, column, entry, t);
+    return false;
+}
+
 }  // namespace
 
-bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base, unsigned flips) {
+bool fast_draw_tile(int row, int column, unsigned entry) {
     // Tiles may run on from column 321-327 into the next row's left margin, never past the frame.
     assert(row >= 0 && row + 7 < fast_frame_rows && column >= 0 && column < fast_frame_width);
     assert((row + 7) * fast_frame_width + column + 8 <= fast_frame_rows * fast_frame_width);
-    const uint16_t* src = machine.vram + (pattern & 0x7FF) * 16;
-    uint32_t rows[8];
-    uint32_t any = 0;
-    for (int r = 0; r < 8; ++r) any |= rows[r] = pattern_row(src + 2 * r);
-    if (!any) return true;
-    uint16_t* dst = fast_frame + row * fast_frame_width + column;
-    int step = fast_frame_width;
-    if (flips & 0x1000) {
-        dst += 7 * fast_frame_width;
-        step = -step;
-    }
-    const bool hflip = flips & 0x0800;
-    const uint32_t* pairs = pixel_pairs[hflip][(palette_base >> 4) & 3];
-    for (int r = 0; r < 8; ++r, dst += step)
-        if (rows[r]) put_pixels(dst, oriented(rows[r], hflip), pairs);
+    const uint16_t* src = machine.vram + (entry & 0x7FF) * 16;
+    u8x16 low, high;
+    std::memcpy(&low, src, 16);
+    std::memcpy(&high, src + 8, 16);
+    if (zero_bytes(low | high) == 0xFFFF) return true;
+    const unsigned key = entry & 0x6FFF;
+    const uint64_t tag = key | uint64_t(pixel_pairs_generation[(entry >> 13) & 3]) << 32;
+    DecodedTile& t = cache_slot(key);
+    if (t.tag != tag || zero_bytes((t.pattern[0] ^ low) | (t.pattern[1] ^ high)) != 0xFFFF)
+        return decode_and_draw(row, column, entry, t, tag);
+    blend_tile(row, column, entry, t);
     return false;
 }
 
@@ -161,7 +215,7 @@ void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, in
                     queue.entry[queue.count++] = e | uint32_t(column) << 16 | uint32_t(r) << 25;
                 continue;
             }
-            if (fast_draw_tile(top, column, e, entry_palette_base(e), e)) transparent = e;
+            if (fast_draw_tile(top, column, e)) transparent = e;
         }
     }
 }
@@ -180,9 +234,7 @@ void fast_draw_window(int c0, int r0, int c1, int r1, int pass) {
         for (int c = c0; c < c1; ++c) {
             const uint16_t e = machine.vram[(row_base + unsigned(c)) & 0x7FFF];
             if (e == transparent) continue;
-            if (fast_draw_tile(fast_picture_top + 8 * r, fast_picture_left + 8 * c, e,
-                               entry_palette_base(e), e))
-                transparent = e;
+            if (fast_draw_tile(fast_picture_top + 8 * r, fast_picture_left + 8 * c, e)) transparent = e;
         }
     }
 }
@@ -195,7 +247,7 @@ void fast_draw_high_tiles(const FastTileQueue& queue) {
         if (e == transparent) continue;
         const int column = int((q >> 16) & 0x1FF);
         const int row = queue.header + 8 * int((q >> 25) & 31);
-        if (fast_draw_tile(row, column, e, entry_palette_base(e), e)) transparent = e;
+        if (fast_draw_tile(row, column, e)) transparent = e;
     }
 }
 

@@ -24,11 +24,11 @@ struct FastTileQueue {
 extern FastTileQueue fast_plane_b_high;
 extern FastTileQueue fast_plane_a_high;
 
-// Draws the 8 x 8 pattern with its top left pixel at frame (row, column); flips holds the
-// name-table entry's bits 12 (vertical) and 11 (horizontal). True when all 64 pixels are
-// transparent.
+// Draws the pattern of a name-table entry (bits 14-13 palette, 12 vertical and 11 horizontal
+// flip, 10-0 pattern; the priority bit is ignored) with its top left pixel at frame
+// (row, column). True when all 64 pixels are transparent.
 // Draws with the colour-pair tables, which fast_render_frame brings up to date with highpal.
-bool fast_draw_tile(int row, int column, unsigned pattern, unsigned palette_base, unsigned flips);
+bool fast_draw_tile(int row, int column, unsigned entry);
 
 // Plane 0 is A, 1 is B; cell columns c0 .. c1 - 1 and tile rows r0 .. r1 - 1 of the picture.
 void fast_draw_plane(int plane, FastTileQueue& queue, int c0, int r0, int c1, int r1);

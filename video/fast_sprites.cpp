@@ -65,7 +65,7 @@ void fast_draw_sprite(unsigned sprite) {
     const int left = (s[3] & 0x1FF) - 120;
     const int w = ((s[1] >> 10) & 3) + 1, h = ((s[1] >> 8) & 3) + 1;
     const unsigned attr = s[2];
-    const unsigned palette = (attr >> 9) & 0x30;
+    const unsigned flags = attr & 0x7800;  // palette and flips, laid out as in a name-table entry
     // Cells are stored column by column; flips walk the columns from the right and the rows
     // from the bottom.
     int column_first = int(attr & 0x7FF), column_step = h;
@@ -94,7 +94,7 @@ void fast_draw_sprite(unsigned sprite) {
         for (int j = 0; j < w; ++j, column += 8) {
             if (column <= 0) continue;
             if (column >= fast_frame_width) break;
-            fast_draw_tile(row, column, unsigned(cell + j * column_step) & 0x7FF, palette, attr);
+            fast_draw_tile(row, column, (unsigned(cell + j * column_step) & 0x7FF) | flags);
         }
     }
 }

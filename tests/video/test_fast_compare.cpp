@@ -127,6 +127,35 @@ void save_pair(const std::string& name, const uint16_t* fast_lines, int lines) {
                      lines, 320);
 }
 
+// Renders the scene both ways and counts the pixels that differ.
+int differences_from_line_renderer(const Case& c, const std::string& name) {
+    beam.picture_lines = c.lines;
+    fast_render_frame();
+    line_skip = 0;
+    line_callback = collect_line;
+    for (int y = 0; y < c.lines; ++y) render_line(y);
+    line_callback = nullptr;
+    // The lines the frontend takes from fast_frame: 32 pixels earlier in 32-cell mode.
+    const uint16_t* fast_lines = fast_frame + 8 * fast_frame_width + 8 - (c.wide ? 0 : 32);
+    int differences = 0, first_x = 0, first_y = 0;
+    for (int y = 0; y < c.lines; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (fast_lines[y * fast_frame_width + x] != line_frame[y][x] && !differences++)
+                first_x = x, first_y = y;
+    if (differences) ADD_FAILURE() << differences << " differ, first at x " << first_x << ", line " << first_y;
+    if (differences || !name.empty()) save_pair(name.empty() ? "differs" : name, fast_lines, c.lines);
+    return differences;
+}
+
+struct ShadowOff {
+    uint32_t saved = core_options;
+    ShadowOff() { core_options &= ~uint32_t(OPT_SHADOW); }
+    ~ShadowOff() {
+        core_options = saved;
+        beam.picture_lines = 224;
+    }
+};
+
 TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
     const Case cases[] = {
         {"40 cells, whole-plane scroll", true, 0, Window::none},
@@ -145,34 +174,63 @@ TEST(FastCompare, AgreesWithTheLineRendererPixelForPixel) {
         {"240 lines, window at the bottom", false, 3, Window::bottom, true, 240},
         {"240 lines, display disabled", false, 0, Window::none, false, 240},
     };
-    const uint32_t saved_options = core_options;
-    core_options &= ~uint32_t(OPT_SHADOW);
+    const ShadowOff shadow_off;
     for (const Case& c : cases) {
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
             build_scene(c, seed);
-            beam.picture_lines = c.lines;
-            fast_render_frame();
-            line_skip = 0;
-            line_callback = collect_line;
-            for (int y = 0; y < c.lines; ++y) render_line(y);
-            line_callback = nullptr;
-            // The lines the frontend takes from fast_frame: 32 pixels earlier in 32-cell mode.
-            const uint16_t* fast_lines = fast_frame + 8 * fast_frame_width + 8 - (c.wide ? 0 : 32);
-            int differences = 0, first_x = 0, first_y = 0;
-            for (int y = 0; y < c.lines; ++y)
-                for (int x = 0; x < 320; ++x)
-                    if (fast_lines[y * fast_frame_width + x] != line_frame[y][x] && !differences++)
-                        first_x = x, first_y = y;
-            EXPECT_EQ(differences, 0) << "first at x " << first_x << ", line " << first_y;
             // The first scene of each case is kept for looking at, and every one that differs.
-            if (differences || seed == 1)
-                save_pair("compare_" + std::to_string(&c - cases) + "_" + std::to_string(seed),
-                          fast_lines, c.lines);
+            differences_from_line_renderer(
+                c, seed == 1 ? "compare_" + std::to_string(&c - cases) + "_" + std::to_string(seed) : "");
         }
     }
-    beam.picture_lines = 224;
-    core_options = saved_options;
+}
+
+// Patterns that share their VRAM with the scene's name, sprite or scroll tables.
+bool holds_a_table(unsigned pattern) {
+    const uint8_t* reg = machine.video.reg;
+    const unsigned tables[][2] = {
+        {unsigned(reg[2] & 0x38) << 9, 4096}, {unsigned(reg[4] & 7) << 12, 4096},
+        {window_names, 64 * 32}, {sprite_table, 4 * scene_sprites}, {hscroll_table, 2 * 240}};
+    const unsigned first = 16 * pattern, end = first + 16;
+    for (const auto& t : tables)
+        if (first < t[0] + t[1] && t[0] < end) return true;
+    return false;
+}
+
+// Tiles drawn in one frame are drawn anew in the next when their pattern bytes or colours have
+// changed in between, whichever half of the pattern and whatever else stayed the same.
+TEST(FastCompare, ChangesBetweenFramesShowInTheNextFrame) {
+    struct Change {
+        const char* what;
+        void (*apply)();
+    };
+    const Change changes[] = {
+        {"row 1 of every other pattern and row 6 of every fourth, in VRAM directly",
+         [] {
+             for (unsigned p = 0; p < 0x800; p += 2) {
+                 if (holds_a_table(p)) continue;
+                 const unsigned word = p * 16 + (p % 4 ? 2 * 6 : 2 * 1);
+                 machine.vram[word] = uint16_t(machine.vram[word] ^ 0x0F0F) | 0x1000;
+             }
+         }},
+        {"the colours of palette 2",
+         [] {
+             for (int i = 33; i < 48; ++i) {
+                 machine.cram[i] = uint16_t((machine.cram[i] ^ 0x0246) & 0x0EEE);
+                 machine.highpal[i] = cram_to_rgb565(machine.cram[i]);
+             }
+         }},
+    };
+    const Case c = {"40 cells, line scroll changing per tile row", true, 3, Window::right};
+    const ShadowOff shadow_off;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        build_scene(c, 5);
+        differences_from_line_renderer(c, "");
+        change.apply();
+        differences_from_line_renderer(c, "");
+    }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(FastDrawTile, FlipsPlaceThePixelsOfTheTile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::fill_n(fast_frame, fast_frame_rows * fast_frame_width, uint16_t(0));
-        EXPECT_FALSE(fast_draw_tile(16, 24, 20, 32, c.flips));
+        EXPECT_FALSE(fast_draw_tile(16, 24, 0x4000 | c.flips | 20));
         for (int r = 0; r < 8; ++r)
             for (int x = 0; x < 8; ++x) {
                 const bool marker = r == c.marker_row && x == c.marker_column;
@@ -132,10 +132,10 @@ TEST(FastDrawTile, FlipsPlaceThePixelsOfTheTile) {
 TEST(FastDrawTile, AllZeroPatternDrawsNothingAndReportsIt) {
     reset_scene();
     std::fill_n(fast_frame, fast_frame_rows * fast_frame_width, uint16_t(7));
-    EXPECT_TRUE(fast_draw_tile(16, 24, 30, 0, 0));
-    EXPECT_FALSE(fast_draw_tile(16, 24, 3, 0, 0));
-    // Pattern numbers are 11 bits: 0x803 is pattern 3.
-    EXPECT_FALSE(fast_draw_tile(40, 24, 0x803, 0, 0));
+    EXPECT_TRUE(fast_draw_tile(16, 24, 30));
+    EXPECT_FALSE(fast_draw_tile(16, 24, 3));
+    // The priority bit is the caller's: 0x8003 is pattern 3 in palette 0.
+    EXPECT_FALSE(fast_draw_tile(40, 24, 0x8003));
     EXPECT_EQ(frame_at(40, 24), machine.highpal[3]);
     EXPECT_EQ(frame_at(15, 24), 7);
     EXPECT_EQ(frame_at(24, 32), 7);
@@ -144,7 +144,7 @@ TEST(FastDrawTile, AllZeroPatternDrawsNothingAndReportsIt) {
 TEST(FastDrawTile, TileAtTheRightEdgeRunsOnIntoTheNextRowsMargin) {
     reset_scene();
     std::fill_n(fast_frame, fast_frame_rows * fast_frame_width, uint16_t(0));
-    fast_draw_tile(100, 325, 4, 0, 0);
+    fast_draw_tile(100, 325, 4);
     for (int r = 100; r < 108; ++r) {
         for (int c = 325; c < 328; ++c) EXPECT_EQ(frame_at(r, c), machine.highpal[4]);
         for (int c = 0; c < 5; ++c) EXPECT_EQ(frame_at(r + 1, c), machine.highpal[4]);

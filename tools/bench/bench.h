@@ -4,6 +4,7 @@
 int bench_cpu(int argc, char** argv);
 int bench_z80(int argc, char** argv);
 int bench_render(int argc, char** argv);
+int bench_fast(int argc, char** argv);
 int bench_sound(int argc, char** argv);
 int bench_blit(int argc, char** argv);
 int bench_corpus(int argc, char** argv);

@@ -1,6 +1,8 @@
 // Speed of the line renderer alone on a busy fixed scene: both planes scrolled per line, a
-// window, 80 sprites with 20 on most lines, shadow/highlight, 40-cell mode.
+// window, 80 sprites with 20 on most lines, shadow/highlight, 40-cell mode; and of the fast
+// renderer on the same scene.
 //   vexo-bench render [FRAMES [VARIANT]]
+//   vexo-bench fast [FRAMES [VARIANT]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,8 @@ void vram_at(unsigned addr) {
 }
 void data(uint16_t v) { vdp_port_write(0xC00000, v); }
 
-void build_scene(int variant) {
+// Returns the number of patterns set up.
+unsigned build_scene(int variant) {
     std::memset(&machine.video, 0, sizeof machine.video);
     core_options = OPT_SHADOW;
     reg(1, 0x44);
@@ -46,9 +49,11 @@ void build_scene(int variant) {
     ctrl(0xC000);
     ctrl(0x0000);
     for (unsigned i = 0; i < 64; ++i) data(uint16_t(next_random() & 0x0EEE));
-    // 512 patterns, about one pixel in five transparent.
+    // 512 patterns (1408, up to the window's table, with variant bit 32), about one pixel in
+    // five transparent.
+    const unsigned patterns = variant & 32 ? 0xB000 / 32 : 512;
     vram_at(0);
-    for (unsigned i = 0; i < 512 * 16; ++i) {
+    for (unsigned i = 0; i < patterns * 16; ++i) {
         uint16_t w = 0;
         for (int n = 0; n < 4; ++n) {
             const uint32_t r = next_random();
@@ -61,7 +66,7 @@ void build_scene(int variant) {
         vram_at(table);
         for (unsigned i = 0; i < 64 * 32; ++i) {
             const uint32_t r = next_random();
-            data(uint16_t(((r & 3) == 0 ? 0x8000 : 0) | (r & 0x7800) | (1 + (r >> 16) % (variant & 8 ? 63 : 511))));
+            data(uint16_t(((r & 3) == 0 ? 0x8000 : 0) | (r & 0x7800) | (1 + (r >> 16) % (variant & 8 ? 63 : patterns - 1))));
         }
     }
     vram_at(0xFC00);
@@ -79,6 +84,7 @@ void build_scene(int variant) {
         data(uint16_t((r & 0xF800) | (1 + (r >> 16) % (variant & 8 ? 48 : 400))));
         data(uint16_t(128 + i * 16 - 8));
     }
+    return patterns;
 }
 
 uint32_t checksum;
@@ -87,37 +93,79 @@ int32_t take_line(int32_t, const uint16_t* pixels) {
     return 0;
 }
 
-}  // namespace
+struct Timing {
+    int frames;
+    double total, best_round_fps, best_ns_per_line;
+};
 
-// Variant bits (second argument) leave parts out, to see what each costs: 1 shadow/highlight,
-// 2 sprites, 4 window.
-int bench_render(int argc, char** argv) {
-    int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
-    if (frames < 100) frames = 100;
-    const int variant = argc > 2 ? std::atoi(argv[2]) : 0;
-    build_scene(variant);
-    line_callback = take_line;
-    line_skip = 0;
-    for (int y = 0; y < 224; ++y) render_line(y);  // warm-up
-    // Ten rounds; the best one is the figure least disturbed by other work on the machine.
+// Ten rounds; the best one is the figure least disturbed by other work on the machine.
+template <typename Frame>
+Timing time_rounds(int frames, Frame frame) {
+    frame();  // warm-up
     constexpr int rounds = 10;
     const int per_round = (frames + rounds - 1) / rounds;
     double best = 1e30, total = 0;
     for (int round = 0; round < rounds; ++round) {
         const auto t0 = std::chrono::steady_clock::now();
-        for (int f = 0; f < per_round; ++f)
-            for (int y = 0; y < 224; ++y) render_line(y);
+        for (int f = 0; f < per_round; ++f) frame();
         const auto t1 = std::chrono::steady_clock::now();
         const double t = std::chrono::duration<double>(t1 - t0).count();
         best = t < best ? t : best;
         total += t;
     }
+    return {per_round * rounds, total, per_round / best, best * 1e9 / (double(per_round) * 224)};
+}
+
+void print_timing(const char* what, const Timing& t, int variant) {
+    std::printf("%s: %d frames of 224 lines in %.3f s (variant %d)\n", what, t.frames, t.total, variant);
+    std::printf("%s: %.0f frames/s overall, %.0f frames/s best round, %.1f ns per line best", what,
+                t.frames / t.total, t.best_round_fps, t.best_ns_per_line);
+}
+
+int frames_argument(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
+    return frames < 100 ? 100 : frames;
+}
+
+}  // namespace
+
+// Variant bits (second argument) leave parts out, to see what each costs: 1 shadow/highlight,
+// 2 sprites, 4 window; 8 draws from 63 patterns instead of 511, 32 from 1407.
+int bench_render(int argc, char** argv) {
+    const int variant = argc > 2 ? std::atoi(argv[2]) : 0;
+    build_scene(variant);
+    line_callback = take_line;
+    line_skip = 0;
+    const Timing t = time_rounds(frames_argument(argc, argv), [] {
+        for (int y = 0; y < 224; ++y) render_line(y);
+    });
     line_callback = nullptr;
-    std::printf("render: %d frames of 224 lines in %.3f s (variant %d)\n", per_round * rounds, total,
-                variant);
-    std::printf("render: %.0f frames/s overall, %.0f frames/s best round, %.1f ns per line best "
-                "(checksum %08X)\n",
-                per_round * rounds / total, per_round / best, best * 1e9 / (double(per_round) * 224),
-                checksum);
+    print_timing("render", t, variant);
+    std::printf(" (checksum %08X)\n", checksum);
+    return 0;
+}
+
+// The same variant bits, and 16: every pattern's bytes change before each frame, so that no
+// tile is drawn as it was in an earlier frame. With 32 as well few tiles repeat within a frame.
+int bench_fast(int argc, char** argv) {
+    const int variant = argc > 2 ? std::atoi(argv[2]) : 0;
+    const unsigned patterns = build_scene(variant);
+    beam.picture_lines = 224;
+    const bool change = variant & 16;
+    unsigned frame = 0;
+    const Timing t = time_rounds(frames_argument(argc, argv), [&] {
+        if (change) {
+            // A pixel of row 1 of every pattern takes the frame number's value.
+            ++frame;
+            for (unsigned p = 0; p < patterns; ++p)
+                machine.vram[p * 16 + 2] = uint16_t((machine.vram[p * 16 + 2] & 0xFFF0) | (1 + frame % 15));
+        }
+        fast_render_frame();
+    });
+    uint32_t picture = 0;
+    for (int y = 0; y < 224; ++y)
+        for (int x = 0; x < 320; ++x) picture = picture * 31 + fast_frame[(8 + y) * fast_frame_width + 8 + x];
+    print_timing("fast", t, variant);
+    std::printf(" (last picture %08X)\n", picture);
     return 0;
 }
