@@ -9,6 +9,7 @@
 #include "core/idle_skip.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/bus.h"
@@ -57,21 +58,25 @@ void memo_accept(LoopMemo* memo, uint32_t pc) {
 
 // ---- 68000 ------------------------------------------------------------------------------------
 
+// The status bytes and the other stack pointer lie together in the context, in this order, so
+// that both copies are plain block moves.
 struct Regs68k {
     uint32_t r[16];
+    uint8_t sr_high, x_flag, flags, irq_level;
     uint32_t other_sp;
-    uint8_t flags, x_flag, sr_high, irq_level;
     bool operator==(const Regs68k&) const = default;
 };
+static_assert(offsetof(Cpu68kContext, x_flag) == offsetof(Cpu68kContext, sr_high) + 1 &&
+              offsetof(Cpu68kContext, flags) == offsetof(Cpu68kContext, sr_high) + 2 &&
+              offsetof(Cpu68kContext, irq_level) == offsetof(Cpu68kContext, sr_high) + 3 &&
+              offsetof(Cpu68kContext, other_sp) == offsetof(Cpu68kContext, sr_high) + 4);
+static_assert(offsetof(Cpu68kContext, a) == offsetof(Cpu68kContext, d) + 32);
+static_assert(offsetof(Regs68k, other_sp) == offsetof(Regs68k, sr_high) + 4 && sizeof(Regs68k) == 72);
 Regs68k regs_of(const Cpu68kContext& c) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&c);
     Regs68k s;
-    std::memcpy(s.r, c.d, 32);
-    std::memcpy(s.r + 8, c.a, 32);
-    s.other_sp = c.other_sp;
-    s.flags = c.flags;
-    s.x_flag = c.x_flag;
-    s.sr_high = c.sr_high;
-    s.irq_level = c.irq_level;
+    std::memcpy(s.r, bytes + offsetof(Cpu68kContext, d), 64);
+    std::memcpy(&s.sr_high, bytes + offsetof(Cpu68kContext, sr_high), 8);
     return s;
 }
 
@@ -203,7 +208,12 @@ void remember(uint32_t pc, const LoopRounds& rounds) {
     if (!may_remember(pc) || p68.read_count > max_loop_reads) return;
     ProvedLoop& e = proved_entry(pc);
     e.pc = pc;
-    e.rounds = rounds;
+    // Only the rounds in use: a V counter wait is proved again on every line.
+    e.rounds.count = rounds.count;
+    e.rounds.period = rounds.period;
+    e.rounds.polls = rounds.polls;
+    e.rounds.partial = rounds.partial;
+    std::copy_n(rounds.round, rounds.count, e.rounds.round);
     e.read_count = p68.read_count;
     for (int i = 0; i < p68.read_count; ++i) {
         e.reads[i] = p68.reads[i];
