@@ -11,8 +11,8 @@ uint16_t line_buffer[line_buffer_size];
 int32_t current_line;
 int32_t line_skip;
 LineCallback line_callback;
-TileQueue plane_b_high;
-TileQueue plane_a_high;
+HighTiles plane_b_high;
+HighTiles plane_a_high;
 
 uint32_t pixel_pairs[2][4][256];
 uint32_t pixel_pairs_generation[4];
@@ -58,6 +58,7 @@ void compose_line() {
     shadow_active = (core_options & OPT_SHADOW) && (reg[12] & 0x08);
     if (shadow_active) shadow_line_start();
     pixel_pairs_refresh();
+    entry_looks_refresh();
     plane_b_high.count = plane_a_high.count = 0;
     sprite_high.count = 0;
 
@@ -90,7 +91,7 @@ void compose_line() {
     sprite_scan(wide ? 328 : 264);
 
     if (plane_b_high.count) draw_high_tiles(plane_b_high);
-    if (layout != FULL && plane_a_high.count) draw_high_tiles(plane_a_high);
+    if (plane_a_high.count) draw_high_tiles(plane_a_high);
     if (layout != NO_WINDOW) draw_window(first_pair, end_pair, 1);
     if (sprite_high.count) draw_high_sprites();
     if (shadow_active) shadow_final_pass();

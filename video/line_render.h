@@ -16,22 +16,17 @@ extern uint16_t line_buffer[line_buffer_size];
 
 extern int32_t current_line;
 
-// High-priority plane tiles met in the low-priority pass: the extra left tile and 40 more.
-// One spare entry lets the plane pass store without a test.
-constexpr int tile_queue_capacity = 42;
-// A queued tile keeps the pattern row fetched in the low-priority pass, so that the high pass
-// does not read the name table or the pattern again.
-struct TileQueueItem {
-    uint32_t bits;  // the row, pixel 0 in bits 31-28 (vertical flip applied)
-    uint16_t entry;
-    uint16_t pos;   // x + 8, 1 .. 327
-};
-struct TileQueue {
+// High-priority plane tiles are decoded once, in the plane pass, into a line of their own and
+// drawn from it over the low sprites.
+constexpr int high_tiles_capacity = 42;  // the extra left tile, 40 more and a spare store
+struct HighTiles {
     int count;
-    TileQueueItem item[tile_queue_capacity];
+    int16_t x[high_tiles_capacity];
+    bool grid;  // on the 8-pixel grid of the shadow state
+    alignas(16) uint16_t px[line_buffer_size];
 };
-extern TileQueue plane_b_high;
-extern TileQueue plane_a_high;
+extern HighTiles plane_b_high;
+extern HighTiles plane_a_high;
 
 constexpr int sprite_high_capacity = 20;
 struct SpriteHighEntry {
@@ -55,10 +50,15 @@ extern uint8_t shadow_state[shadow_state_size];
 extern bool shadow_active;
 
 void compose_line();
+// Brings the plane pass's colours up to date with the pairs (pixel_pairs_refresh comes first).
+void entry_looks_refresh();
 // plane 0 = A, 1 = B.
-void draw_plane(int plane, TileQueue& queue, int cells);
+void draw_plane(int plane, HighTiles& high, int cells);
 void draw_window(int first_pair, int end_pair, int pass);
-void draw_high_tiles(const TileQueue& queue);
+void draw_high_tiles(const HighTiles& high);
+// Chooses the plane pass with byte shuffles where the processor has them (the default) or the
+// one with colour-pair tables; true when the shuffles are in use.
+bool line_planes_shuffle(bool on);
 
 void sprite_scan(int right_limit);
 void draw_sprite(unsigned n);
@@ -81,6 +81,20 @@ inline uint32_t pattern_row_bits(unsigned word_index) {
 inline void put_row(int x, uint32_t ordered, const uint32_t* pairs) {
     assert(x >= -8 && x <= 320);
     put_pixels(line_buffer + line_buffer_left + x, ordered, pairs);
+}
+
+// A row's eight colours, zero where transparent, and their drawing over what lies beneath.
+inline u16x8 row_colours(uint32_t ordered, const uint32_t* pairs) {
+    const u32x4 c32 = {pairs[ordered >> 24], pairs[(ordered >> 16) & 0xFF],
+                       pairs[(ordered >> 8) & 0xFF], pairs[ordered & 0xFF]};
+    return reinterpret_cast<u16x8>(c32);
+}
+inline void load_pixels(u16x8& v, const uint16_t* source) { std::memcpy(&v, source, 16); }
+inline void store_pixels(uint16_t* target, u16x8 v) { std::memcpy(target, &v, 16); }
+inline void blend_pixels(uint16_t* target, u16x8 c) {
+    u16x8 d;
+    load_pixels(d, target);
+    store_pixels(target, (d & reinterpret_cast<u16x8>(c == 0)) | c);
 }
 
 inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
@@ -121,6 +135,17 @@ inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
     std::memcpy(&v, shadow_state + pos, 8);
     v &= ~(opaque_bytes(bits, hflip) * 0xFF);
     std::memcpy(shadow_state + pos, &v, 8);
+}
+
+// The same from a row's colours, zero where transparent.
+inline void shadow_clear_colours(int pos, u16x8 c) {
+    typedef uint8_t u8x16 __attribute__((vector_size(16)));
+    const u8x16 lanes = reinterpret_cast<u8x16>(c != 0);
+    const u8x16 opaque = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14);
+    uint64_t m, v;
+    std::memcpy(&m, &opaque, 8);
+    std::memcpy(&v, shadow_state + pos, 8);
+    std::memcpy(shadow_state + pos, &(v &= ~m), 8);
 }
 
 // The same without a branch on the tile's priority (high = 0 or 1).

@@ -1,0 +1,142 @@
+// The scrolling-plane pass of the line renderer, made once for each way of decoding a pattern
+// row: line_planes.cpp with SSE2, line_planes_ssse3.cpp for processors that shuffle bytes.
+// Everything here has internal linkage, so the file built for the wider instruction set
+// never lends a function to the other.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "core/state.h"
+#include "video/line_render.h"
+#include "video/vdp_tables.h"
+
+// What a tile's entry bits 15-11 (priority, palette, flips) decide, for both ways of decoding.
+struct alignas(16) EntryLook {
+    u16x8 low;                 // all ones for a low-priority tile, zero for a high one
+    uint8_t order[16];         // byte shuffle: the row's nibbles into drawing order
+    uint8_t colour_low[16];    // low and high byte of each pixel value's colour, 0 for 0
+    uint8_t colour_high[16];
+    const uint32_t* pairs;     // colour pairs, flipped for a flipped entry
+    uint32_t hflip;
+    uint32_t vflip;            // 14 for a flipped entry: the row's word offset is 2r ^ 14
+    uint32_t high;             // 1 for a high-priority entry
+};
+extern EntryLook entry_looks[32];
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VEXO_BYTE_SHUFFLES 1
+// The pass with SSSE3 byte shuffles, for processors that have them.
+void draw_plane_shuffled(int plane, HighTiles& high, int cells);
+#else
+#define VEXO_BYTE_SHUFFLES 0
+#endif
+
+namespace {
+
+// Transparent rows are remembered by entry and pattern row: with two-cell vertical scroll the
+// same entry can show different rows on one line. No key reaches bit 19.
+constexpr uint32_t pass_no_key = 1u << 19;
+
+// The n entries from the given column of a name-table row, through a copy where the run
+// wraps at the plane's width or at the end of VRAM.
+inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wmask, int n,
+                                uint16_t* copy) {
+    const unsigned width = wmask + 1;
+    column &= wmask;
+    if (row_base + width <= 0x8000) {
+        const uint16_t* row = machine.vram + row_base;
+        if (column + unsigned(n) <= width) return row + column;
+        for (int done = 0; done < n; column = 0) {
+            const int part = std::min(n - done, int(width - column));
+            std::memcpy(copy + done, row + column, 2 * size_t(part));
+            done += part;
+        }
+        return copy;
+    }
+    for (int i = 0; i < n; ++i) copy[i] = machine.vram[(row_base + ((column + unsigned(i)) & wmask)) & 0x7FFF];
+    return copy;
+}
+
+// Decode::colours(raw, look) gives the eight colours of a pattern row as it lies in VRAM
+// (host-order words), zero where transparent.
+template <class Decode, bool Shadow, bool ColumnScroll>
+void plane_pass(int plane, HighTiles& high, int cells) {
+    assert(cells <= 40);
+    const uint8_t* reg = machine.video.reg;
+    const uint16_t* vram = machine.vram;
+    const int wlog = plane_width_log2(reg);
+    const unsigned wmask = (1u << wlog) - 1;
+    const unsigned ymask = (8u << plane_height_log2(reg)) - 1;
+    const unsigned names = plane == 0 ? plane_a_names(reg) : plane_b_names(reg);
+    const unsigned p = unsigned(plane & 1);
+    const unsigned line = unsigned(current_line);
+
+    unsigned o = 0;
+    switch (reg[11] & 3) {
+    case 2: o = (2 * line) & ~15u; break;
+    case 3: o = 2 * line; break;
+    default: break;
+    }
+    const unsigned hs = vram[(hscroll_table(reg) + o + p) & 0x7FFF];
+    const int s = int(hs & 7);
+    const int first = s ? -1 : 0;
+    const int n = cells - first;
+    const unsigned column = unsigned(first) - (hs >> 3);
+    unsigned y = (line + machine.vsram[p]) & ymask;
+    uint16_t copy[48];
+    const uint16_t* run = nullptr;
+    if (!ColumnScroll) run = name_run(names + (y >> 3) * (1u << wlog), column, wmask, n, copy);
+
+    uint32_t transparent = pass_no_key;
+    int count = 0;
+    int x = 8 * first + s;
+    high.grid = s == 0;
+    uint16_t* const picture = line_buffer + line_buffer_left;
+    uint16_t* const high_picture = high.px + line_buffer_left;
+    for (int k = 0; k < n; ++k, x += 8) {
+        unsigned e;
+        if (ColumnScroll) {
+            // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
+            const int i = k + first;
+            const unsigned pair = unsigned(i < 0 ? 0 : i) >> 1;
+            y = (line + machine.vsram[(2 * pair + p) & 0x3F]) & ymask;
+            const unsigned row_base = names + (y >> 3) * (1u << wlog);
+            e = vram[(row_base + ((column + unsigned(k)) & wmask)) & 0x7FFF];
+        } else {
+            e = run[k];
+        }
+        if (Shadow) shadow_mark_tile(x + 8, e >> 15);
+        const unsigned r2 = 2 * (y & 7);
+        // Without column scroll the row is the same for every tile of the line.
+        const uint32_t key = ColumnScroll ? e | r2 << 15 : e;
+        if (key == transparent) continue;
+        const EntryLook& look = entry_looks[e >> 11];
+        uint32_t raw;
+        std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | (r2 ^ look.vflip)), 4);
+        const u16x8 c = Decode::colours(raw, look);
+        store_pixels(high_picture + x, c);
+        high.x[count] = int16_t(x);
+        count += int(look.high);
+        blend_pixels(picture + x, c & look.low);
+        if (raw == 0) transparent = key;
+    }
+    high.count = count;
+}
+
+template <class Decode>
+void plane_pass_for(int plane, HighTiles& high, int cells) {
+    const bool column_scroll = machine.video.reg[11] & 4;
+    // Plane A or the window marks every visible position after plane B on every line (the
+    // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
+    if (shadow_active && plane == 0) {
+        if (column_scroll) plane_pass<Decode, true, true>(plane, high, cells);
+        else plane_pass<Decode, true, false>(plane, high, cells);
+    } else {
+        if (column_scroll) plane_pass<Decode, false, true>(plane, high, cells);
+        else plane_pass<Decode, false, false>(plane, high, cells);
+    }
+}
+
+}  // namespace
