@@ -13,16 +13,17 @@
 #include "video/vdp_tables.h"
 
 // What a tile's entry bits 15-11 (priority, palette, flips) decide, for both ways of decoding.
-struct alignas(16) EntryLook {
+struct alignas(128) EntryLook {
     u16x8 low;                 // all ones for a low-priority tile, zero for a high one
     uint8_t order[16];         // byte shuffle: the row's nibbles into drawing order
     uint8_t colour_low[16];    // low and high byte of each pixel value's colour, 0 for 0
     uint8_t colour_high[16];
+    uint32_t row[8];           // word offset of pattern row r in a pattern, vertical flip applied
     const uint32_t* pairs;     // colour pairs, flipped for a flipped entry
     uint32_t hflip;
-    uint32_t vflip;            // 14 for a flipped entry: the row's word offset is 2r ^ 14
     uint32_t high;             // 1 for a high-priority entry
 };
+static_assert(sizeof(EntryLook) == 128);
 extern EntryLook entry_looks[32];
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,9 +94,10 @@ void plane_pass(int plane, HighTiles& high, int cells) {
     int count = 0;
     int x = 8 * first + s;
     high.grid = s == 0;
-    uint16_t* const picture = line_buffer + line_buffer_left;
-    uint16_t* const high_picture = high.px + line_buffer_left;
-    for (int k = 0; k < n; ++k, x += 8) {
+    uint16_t* target = line_buffer + line_buffer_left + x;
+    uint16_t* high_target = high.px + line_buffer_left + x;
+    const char* const looks = reinterpret_cast<const char*>(entry_looks);
+    for (int k = 0; k < n; ++k, x += 8, target += 8, high_target += 8) {
         unsigned e;
         if (ColumnScroll) {
             // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
@@ -108,18 +110,19 @@ void plane_pass(int plane, HighTiles& high, int cells) {
             e = run[k];
         }
         if (Shadow) shadow_mark_tile(x + 8, e >> 15);
-        const unsigned r2 = 2 * (y & 7);
+        const unsigned r = y & 7;
         // Without column scroll the row is the same for every tile of the line.
-        const uint32_t key = ColumnScroll ? e | r2 << 15 : e;
+        const uint32_t key = ColumnScroll ? e | r << 16 : e;
         if (key == transparent) continue;
-        const EntryLook& look = entry_looks[e >> 11];
+        // Bits 15-11 pick a 128-byte look.
+        const EntryLook& look = *reinterpret_cast<const EntryLook*>(looks + ((e & 0xF800) >> 4));
         uint32_t raw;
-        std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | (r2 ^ look.vflip)), 4);
+        std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
         const u16x8 c = Decode::colours(raw, look);
-        store_pixels(high_picture + x, c);
+        store_pixels(high_target, c);
         high.x[count] = int16_t(x);
         count += int(look.high);
-        blend_pixels(picture + x, c & look.low);
+        blend_pixels(target, c & look.low);
         if (raw == 0) transparent = key;
     }
     high.count = count;

@@ -60,7 +60,7 @@ void entry_looks_refresh() {
         }
         l.pairs = pixel_pairs[hflip][palette];
         l.hflip = hflip;
-        l.vflip = a & 2 ? 14 : 0;
+        for (unsigned r = 0; r < 8; ++r) l.row[r] = 2 * (a & 2 ? 7 - r : r);
         l.high = high;
     }
     std::memcpy(looks_built_from, pixel_pairs_generation, sizeof looks_built_from);
