@@ -1,4 +1,8 @@
+#include <functional>
+#include <random>
+
 #include "tests/video/video_fixture.h"
+#include "video/line_render.h"
 
 namespace vdptest {
 namespace {
@@ -349,6 +353,83 @@ TEST_F(LinePlanes, ColourChangesBetweenLinesReachTheirPaletteOnly) {
         EXPECT_EQ(f.at(20, 100), c.pattern_changes ? now : before) << c.what;
         EXPECT_EQ(f.at(0, 100), now) << c.what << ": background";
     }
+}
+
+
+TEST_F(LinePlanes, MemoriesWrittenDirectlyBetweenLinesShowOnTheirLine) {
+    // Save-state loads and tests write the memories without the ports; whatever the plane pass
+    // keeps from them must follow. Each change made after line 99 must leave lines 0-99 as
+    // before and give lines 100-223 exactly what a frame drawn wholly after it shows.
+    write_pattern(16, {0x12345670, 0x89ABCDEF, 0x0F0F0F0F, 0x11112222, 0x33334444, 0x55556666,
+                       0x77778888, 0x9999AAAA});
+    fill_plane(plane_b_at, 64, 32, uint16_t(0x2000 | 16));               // palette 1
+    fill_plane(plane_a_at, 64, 32, uint16_t(0x8000 | 0x4800 | 16));      // high, palette 2, h-flipped
+    for (unsigned row = 0; row < 32; ++row) plane_entry(plane_a_at, 64, 3, row, 0);  // B shows
+    sprite(0, 128 + 96, 128 + 64, 4, 2, 0, 3);  // low, under plane A's high tiles
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a pattern row", [] { machine.vram[16 * 16 + 2 * 4] ^= 0x0F00; }},
+        {"a plane B name entry", [] { machine.vram[plane_b_at / 2 + 64 * 12 + 3] = 0x1000 | 16; }},
+        {"a plane A entry's priority", [] { machine.vram[plane_a_at / 2 + 64 * 12 + 9] &= 0x7FFF; }},
+        {"a colour of palette 1", [] { machine.highpal[16 + 3] = 0x1234; }},
+        {"a colour of palette 2", [] { machine.highpal[32 + 10] = 0x4321; }},
+        {"the horizontal scroll", [] { machine.vram[hscroll_at / 2] = 5; }},
+        {"the vertical scroll", [] { machine.vsram[1] = 3; }},
+    };
+    const uint16_t* const vram_copy = machine.vram;
+    const std::vector<uint16_t> vram(vram_copy, vram_copy + 0x8000);
+    const std::vector<uint16_t> vsram(machine.vsram, machine.vsram + 64);
+    const std::vector<uint16_t> highpal(machine.highpal, machine.highpal + 64);
+    for (const auto& c : cases) {
+        std::copy(vram.begin(), vram.end(), machine.vram);
+        std::copy(vsram.begin(), vsram.end(), machine.vsram);
+        std::copy(highpal.begin(), highpal.end(), machine.highpal);
+        const Frame before = render_frame();
+        Frame mixed;
+        capture = &mixed;
+        line_callback = collect;
+        for (int y = 0; y < 100; ++y) render_line(y);
+        c.change();
+        for (int y = 100; y < 224; ++y) render_line(y);
+        line_callback = nullptr;
+        capture = nullptr;
+        const Frame after = render_frame();
+        int changed = 0;
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(mixed.at(x, y), (y < 100 ? before : after).at(x, y)) << c.what << " at " << x << "," << y;
+                changed += y >= 100 && before.at(x, y) != after.at(x, y);
+            }
+        EXPECT_GT(changed, 0) << c.what << ": the change must show";
+    }
+}
+
+TEST(LinePlaneDecoders, ByteShufflesAndColourPairsDrawAlike) {
+    if (!line_planes_shuffle(true)) GTEST_SKIP() << "this processor has no byte shuffles";
+    // Random memories and registers reach every flip, priority, palette, scroll mode and
+    // plane size; both passes must give the same frame.
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        reset_vdp();
+        std::mt19937 rng(seed);
+        for (uint16_t& w : machine.vram) w = uint16_t(rng());
+        for (unsigned i = 0; i < 64; ++i) {
+            machine.highpal[i] = uint16_t(rng());
+            machine.vsram[i] = uint16_t(rng());
+        }
+        for (uint8_t& r : machine.video.reg) r = uint8_t(rng());
+        machine.video.reg[1] |= 0x40;
+        core_options = (seed & 1) ? uint32_t(OPT_SHADOW) : 0u;
+        Frame shuffled, paired;
+        line_planes_shuffle(true);
+        render_into(shuffled);
+        line_planes_shuffle(false);
+        render_into(paired);
+        line_planes_shuffle(true);
+        ASSERT_EQ(shuffled.px, paired.px) << "seed " << seed;
+    }
+    reset_vdp();
 }
 
 }  // namespace
