@@ -60,9 +60,13 @@ inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wma
     return copy;
 }
 
+// How a plane pass meets the line: plane B is the first layer and replaces the background
+// colour without reading it; plane A is drawn over it, marking shadow/highlight or not.
+enum class Layer { first, over, over_marking };
+
 // Decode::colours(raw, look) gives the eight colours of a pattern row as it lies in VRAM
 // (host-order words), zero where transparent.
-template <class Decode, bool Shadow, bool ColumnScroll>
+template <class Decode, Layer L, bool ColumnScroll>
 void plane_pass(int plane, HighTiles& high, int cells) {
     assert(cells <= 40);
     const uint8_t* reg = machine.video.reg;
@@ -90,14 +94,15 @@ void plane_pass(int plane, HighTiles& high, int cells) {
     const uint16_t* run = nullptr;
     if (!ColumnScroll) run = name_run(names + (y >> 3) * (1u << wlog), column, wmask, n, copy);
 
+    const u16x8 background = u16x8{} + machine.highpal[reg[7] & 0x3F];
     uint32_t transparent = pass_no_key;
-    int count = 0;
-    int x = 8 * first + s;
     high.grid = s == 0;
-    uint16_t* target = line_buffer + line_buffer_left + x;
-    uint16_t* high_target = high.px + line_buffer_left + x;
+    uint16_t* const picture = line_buffer + line_buffer_left;
+    uint16_t* const high_picture = high.px + line_buffer_left;
+    int16_t* next = high.x;
     const char* const looks = reinterpret_cast<const char*>(entry_looks);
-    for (int k = 0; k < n; ++k, x += 8, target += 8, high_target += 8) {
+    const int end = 8 * cells + s;
+    for (int k = 0, x = 8 * first + s; x != end; ++k, x += 8) {
         unsigned e;
         if (ColumnScroll) {
             // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
@@ -109,23 +114,29 @@ void plane_pass(int plane, HighTiles& high, int cells) {
         } else {
             e = run[k];
         }
-        if (Shadow) shadow_mark_tile(x + 8, e >> 15);
+        if (L == Layer::over_marking) shadow_mark_tile(x + 8, e >> 15);
+        uint16_t* const target = picture + x;
         const unsigned r = y & 7;
         // Without column scroll the row is the same for every tile of the line.
         const uint32_t key = ColumnScroll ? e | r << 16 : e;
-        if (key == transparent) continue;
+        if (key == transparent) {
+            if (L == Layer::first) store_pixels(target, background);
+            continue;
+        }
         // Bits 15-11 pick a 128-byte look.
         const EntryLook& look = *reinterpret_cast<const EntryLook*>(looks + ((e & 0xF800) >> 4));
         uint32_t raw;
         std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
         const u16x8 c = Decode::colours(raw, look);
-        store_pixels(high_target, c);
-        high.x[count] = int16_t(x);
-        count += int(look.high);
-        blend_pixels(target, c & look.low);
+        store_pixels(high_picture + x, c);
+        *next = int16_t(x);
+        next += look.high;
+        const u16x8 low = c & look.low;
+        if (L == Layer::first) store_pixels(target, (background & reinterpret_cast<u16x8>(low == 0)) | low);
+        else blend_pixels(target, low);
         if (raw == 0) transparent = key;
     }
-    high.count = count;
+    high.count = int(next - high.x);
 }
 
 template <class Decode>
@@ -133,12 +144,20 @@ void plane_pass_for(int plane, HighTiles& high, int cells) {
     const bool column_scroll = machine.video.reg[11] & 4;
     // Plane A or the window marks every visible position after plane B on every line (the
     // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
-    if (shadow_active && plane == 0) {
-        if (column_scroll) plane_pass<Decode, true, true>(plane, high, cells);
-        else plane_pass<Decode, true, false>(plane, high, cells);
-    } else {
-        if (column_scroll) plane_pass<Decode, false, true>(plane, high, cells);
-        else plane_pass<Decode, false, false>(plane, high, cells);
+    const Layer layer = plane == 1 ? Layer::first : shadow_active ? Layer::over_marking : Layer::over;
+    switch (layer) {
+    case Layer::first:
+        if (column_scroll) plane_pass<Decode, Layer::first, true>(plane, high, cells);
+        else plane_pass<Decode, Layer::first, false>(plane, high, cells);
+        break;
+    case Layer::over:
+        if (column_scroll) plane_pass<Decode, Layer::over, true>(plane, high, cells);
+        else plane_pass<Decode, Layer::over, false>(plane, high, cells);
+        break;
+    case Layer::over_marking:
+        if (column_scroll) plane_pass<Decode, Layer::over_marking, true>(plane, high, cells);
+        else plane_pass<Decode, Layer::over_marking, false>(plane, high, cells);
+        break;
     }
 }
 

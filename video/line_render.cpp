@@ -106,8 +106,9 @@ void render_line(int32_t line) {
     current_line = line;
     const uint8_t* reg = machine.video.reg;
     uint16_t* picture = line_buffer + line_buffer_left;
-    std::fill_n(picture, 320, machine.highpal[reg[7] & 0x3F]);
+    // Plane B, drawn first, puts the background colour behind itself.
     if (reg[1] & 0x40) compose_line();
+    else std::fill_n(picture, 320, machine.highpal[reg[7] & 0x3F]);
     const uint16_t* out = picture;
     if (!(reg[12] & 1)) {
         std::fill_n(picture - 32, 32, uint16_t(0));

@@ -17,7 +17,8 @@ extern uint16_t line_buffer[line_buffer_size];
 extern int32_t current_line;
 
 // High-priority plane tiles are decoded once, in the plane pass, into a line of their own and
-// drawn from it over the low sprites.
+// drawn from it over the low sprites. Plane B is the first layer of a line: its pass puts the
+// background colour wherever it is transparent.
 constexpr int high_tiles_capacity = 42;  // the extra left tile, 40 more and a spare store
 struct HighTiles {
     int count;
