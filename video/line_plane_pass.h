@@ -29,7 +29,7 @@ extern EntryLook entry_looks[32];
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXO_BYTE_SHUFFLES 1
 // The pass with SSSE3 byte shuffles, for processors that have them.
-void draw_plane_shuffled(int plane, HighTiles& high, int cells);
+void draw_plane_shuffled(int plane, HighTiles& high, int cells, bool direct);
 #else
 #define VEXO_BYTE_SHUFFLES 0
 #endif
@@ -60,9 +60,12 @@ inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wma
     return copy;
 }
 
-// How a plane pass meets the line: plane B is the first layer and replaces the background
-// colour without reading it; plane A is drawn over it, marking shadow/highlight or not.
-enum class Layer { first, over, over_marking };
+// How a plane pass meets the line. Plane B is the first layer and replaces the background
+// colour without reading it; plane A is drawn over it, marking shadow/highlight or not. The
+// high tiles are kept for later, or drawn at once ("direct") when nothing comes between the
+// planes' low and high tiles: then plane B keeps its high colours, beneath which plane A's
+// low tiles stay.
+enum class Layer { first, over, over_marking, first_direct, over_direct };
 
 // Decode::colours(raw, look) gives the eight colours of a pattern row as it lies in VRAM
 // (host-order words), zero where transparent.
@@ -94,14 +97,18 @@ void plane_pass(int plane, HighTiles& high, int cells) {
     const uint16_t* run = nullptr;
     if (!ColumnScroll) run = name_run(names + (y >> 3) * (1u << wlog), column, wmask, n, copy);
 
+    constexpr bool first_layer = L == Layer::first || L == Layer::first_direct;
+    constexpr bool direct = L == Layer::first_direct || L == Layer::over_direct;
     const u16x8 background = u16x8{} + machine.highpal[reg[7] & 0x3F];
     uint32_t transparent = pass_no_key;
     high.grid = s == 0;
     uint16_t* const picture = line_buffer + line_buffer_left;
     uint16_t* const high_picture = high.px + line_buffer_left;
+    const uint16_t* const below_high = plane_b_high.px + line_buffer_left;
     int16_t* next = high.x;
     const char* const looks = reinterpret_cast<const char*>(entry_looks);
     const int end = 8 * cells + s;
+#pragma GCC unroll 2
     for (int k = 0, x = 8 * first + s; x != end; ++k, x += 8) {
         unsigned e;
         if (ColumnScroll) {
@@ -120,7 +127,8 @@ void plane_pass(int plane, HighTiles& high, int cells) {
         // Without column scroll the row is the same for every tile of the line.
         const uint32_t key = ColumnScroll ? e | r << 16 : e;
         if (key == transparent) {
-            if (L == Layer::first) store_pixels(target, background);
+            if (first_layer) store_pixels(target, background);
+            if (L == Layer::first_direct) store_pixels(high_picture + x, u16x8{});
             continue;
         }
         // Bits 15-11 pick a 128-byte look.
@@ -128,23 +136,34 @@ void plane_pass(int plane, HighTiles& high, int cells) {
         uint32_t raw;
         std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
         const u16x8 c = Decode::colours(raw, look);
-        store_pixels(high_picture + x, c);
-        *next = int16_t(x);
-        next += look.high;
-        const u16x8 low = c & look.low;
-        if (L == Layer::first) store_pixels(target, (background & reinterpret_cast<u16x8>(low == 0)) | low);
-        else blend_pixels(target, low);
+        if (L == Layer::first_direct) {
+            store_pixels(high_picture + x, c & ~look.low);
+            store_pixels(target, (background & reinterpret_cast<u16x8>(c == 0)) | c);
+        } else if (L == Layer::over_direct) {
+            u16x8 above;
+            load_pixels(above, below_high + x);
+            blend_pixels(target, c & (reinterpret_cast<u16x8>(above == 0) | ~look.low));
+        } else {
+            store_pixels(high_picture + x, c);
+            *next = int16_t(x);
+            next += look.high;
+            const u16x8 low = c & look.low;
+            if (first_layer) store_pixels(target, (background & reinterpret_cast<u16x8>(low == 0)) | low);
+            else blend_pixels(target, low);
+        }
         if (raw == 0) transparent = key;
     }
-    high.count = int(next - high.x);
+    high.count = direct ? 0 : int(next - high.x);
 }
 
 template <class Decode>
-void plane_pass_for(int plane, HighTiles& high, int cells) {
+void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
     const bool column_scroll = machine.video.reg[11] & 4;
     // Plane A or the window marks every visible position after plane B on every line (the
     // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
-    const Layer layer = plane == 1 ? Layer::first : shadow_active ? Layer::over_marking : Layer::over;
+    const Layer layer = plane == 1 ? (direct ? Layer::first_direct : Layer::first)
+                        : shadow_active ? Layer::over_marking
+                        : direct ? Layer::over_direct : Layer::over;
     switch (layer) {
     case Layer::first:
         if (column_scroll) plane_pass<Decode, Layer::first, true>(plane, high, cells);
@@ -157,6 +176,14 @@ void plane_pass_for(int plane, HighTiles& high, int cells) {
     case Layer::over_marking:
         if (column_scroll) plane_pass<Decode, Layer::over_marking, true>(plane, high, cells);
         else plane_pass<Decode, Layer::over_marking, false>(plane, high, cells);
+        break;
+    case Layer::first_direct:
+        if (column_scroll) plane_pass<Decode, Layer::first_direct, true>(plane, high, cells);
+        else plane_pass<Decode, Layer::first_direct, false>(plane, high, cells);
+        break;
+    case Layer::over_direct:
+        if (column_scroll) plane_pass<Decode, Layer::over_direct, true>(plane, high, cells);
+        else plane_pass<Decode, Layer::over_direct, false>(plane, high, cells);
         break;
     }
 }

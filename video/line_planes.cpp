@@ -24,7 +24,9 @@ struct PairDecode {
     }
 };
 
-void draw_plane_pairs(int plane, HighTiles& high, int cells) { plane_pass_for<PairDecode>(plane, high, cells); }
+void draw_plane_pairs(int plane, HighTiles& high, int cells, bool direct) {
+    plane_pass_for<PairDecode>(plane, high, cells, direct);
+}
 
 bool shuffles_available() {
 #if VEXO_BYTE_SHUFFLES
@@ -35,7 +37,7 @@ bool shuffles_available() {
 #endif
 }
 
-void (*plane_pass_chosen)(int, HighTiles&, int) =
+void (*plane_pass_chosen)(int, HighTiles&, int, bool) =
 #if VEXO_BYTE_SHUFFLES
     shuffles_available() ? draw_plane_shuffled :
 #endif
@@ -67,7 +69,7 @@ void entry_looks_refresh() {
     looks_built = true;
 }
 
-void draw_plane(int plane, HighTiles& high, int cells) { plane_pass_chosen(plane, high, cells); }
+void draw_plane(int plane, HighTiles& high, int cells, bool direct) { plane_pass_chosen(plane, high, cells, direct); }
 
 bool line_planes_shuffle(bool on) {
 #if VEXO_BYTE_SHUFFLES

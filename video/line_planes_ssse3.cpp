@@ -23,6 +23,8 @@ struct ShuffleDecode {
 
 }  // namespace
 
-void draw_plane_shuffled(int plane, HighTiles& high, int cells) { plane_pass_for<ShuffleDecode>(plane, high, cells); }
+void draw_plane_shuffled(int plane, HighTiles& high, int cells, bool direct) {
+    plane_pass_for<ShuffleDecode>(plane, high, cells, direct);
+}
 
 #endif

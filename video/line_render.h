@@ -54,14 +54,18 @@ void compose_line();
 // Brings the plane pass's colours up to date with the pairs (pixel_pairs_refresh comes first).
 void entry_looks_refresh();
 // plane 0 = A, 1 = B.
-void draw_plane(int plane, HighTiles& high, int cells);
+// direct: the high tiles are drawn at once, plane A's low ones beneath plane B's high ones.
+void draw_plane(int plane, HighTiles& high, int cells, bool direct);
 void draw_window(int first_pair, int end_pair, int pass);
 void draw_high_tiles(const HighTiles& high);
 // Chooses the plane pass with byte shuffles where the processor has them (the default) or the
 // one with colour-pair tables; true when the shuffles are in use.
 bool line_planes_shuffle(bool on);
 
-void sprite_scan(int right_limit);
+// Lists the line's sprites; true when one of them has low priority. draw_scanned_sprites
+// then draws the low ones and queues the high ones.
+bool sprite_scan(int right_limit);
+void draw_scanned_sprites();
 void draw_sprite(unsigned n);
 void draw_high_sprites();
 

@@ -432,5 +432,37 @@ TEST(LinePlaneDecoders, ByteShufflesAndColourPairsDrawAlike) {
     reset_vdp();
 }
 
+
+TEST(LinePlaneOrder, HighTilesDrawnAtOnceOrKeptForLaterAgree) {
+    // A line with a low sprite keeps its plane high tiles until the sprite is drawn; a line
+    // without one draws them at once. A wholly transparent low sprite crossing lines 0-31 in
+    // one frame and lines 100-131 in the other must change nothing.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        reset_vdp();
+        std::mt19937 rng(seed);
+        for (uint16_t& w : machine.vram) w = uint16_t(rng());
+        for (unsigned i = 0; i < 64; ++i) {
+            machine.highpal[i] = uint16_t(rng());
+            machine.vsram[i] = uint16_t(rng());
+        }
+        standard_layout(seed & 1);
+        reg(7, rng() & 0x3F);
+        reg(11, rng() & 7);
+        // Plane sizes whose name tables stay clear of the sprite table, and patterns below
+        // all the tables, so that moving the sprite moves nothing else.
+        reg(16, (const unsigned[]){0x00, 0x01, 0x10}[seed % 3]);
+        for (unsigned table : {plane_a_at, plane_b_at})
+            for (unsigned i = 0; i < 2048; ++i) machine.vram[table / 2 + i] = uint16_t((rng() & 0xF800) | rng() % 0x500);
+        for (unsigned i = 0; i < 4 * 16; ++i) machine.vram[0x100 * 16 + i] = 0;  // patterns 0x100-0x103
+        Frame frames[2];
+        for (int f = 0; f < 2; ++f) {
+            sprite(0, 128 + (f ? 100 : 0), 128 + 60, 1, 4, 0, 0x0100);
+            render_into(frames[f]);
+        }
+        ASSERT_EQ(frames[0].px, frames[1].px) << "seed " << seed;
+    }
+    reset_vdp();
+}
+
 }  // namespace
 }  // namespace vdptest
