@@ -67,63 +67,96 @@ inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wma
 // low tiles stay.
 enum class Layer { first, over, over_marking, first_direct, over_direct };
 
-// Decode::colours(raw, look) gives the eight colours of a pattern row as it lies in VRAM
-// (host-order words), zero where transparent.
-template <class Decode, Layer L, bool ColumnScroll>
-void plane_pass(int plane, HighTiles& high, int cells) {
-    assert(cells <= 40);
-    const uint8_t* reg = machine.video.reg;
-    const uint16_t* vram = machine.vram;
-    const int wlog = plane_width_log2(reg);
-    const unsigned wmask = (1u << wlog) - 1;
-    const unsigned ymask = (8u << plane_height_log2(reg)) - 1;
-    const unsigned names = plane == 0 ? plane_a_names(reg) : plane_b_names(reg);
-    const unsigned p = unsigned(plane & 1);
-    const unsigned line = unsigned(current_line);
-
-    unsigned o = 0;
-    switch (reg[11] & 3) {
-    case 2: o = (2 * line) & ~15u; break;
-    case 3: o = 2 * line; break;
-    default: break;
-    }
-    const unsigned hs = vram[(hscroll_table(reg) + o + p) & 0x7FFF];
-    const int s = int(hs & 7);
-    const int first = s ? -1 : 0;
-    const int n = cells - first;
-    const unsigned column = unsigned(first) - (hs >> 3);
-    unsigned y = (line + machine.vsram[p]) & ymask;
+// A plane on the current line: where its tiles lie and which entries they show.
+struct PlaneLine {
+    int s;       // fine scroll: tile k starts at x = 8 * (k + first) + s
+    int first;   // -1 with the extra left tile
+    int n;       // tiles
+    unsigned y;  // plane line, without column scroll
+    const uint16_t* run;  // the n entries, without column scroll
     uint16_t copy[48];
-    const uint16_t* run = nullptr;
-    if (!ColumnScroll) run = name_run(names + (y >> 3) * (1u << wlog), column, wmask, n, copy);
+    unsigned line, ymask, names, wlog, wmask, p, column;
 
-    constexpr bool first_layer = L == Layer::first || L == Layer::first_direct;
-    constexpr bool direct = L == Layer::first_direct || L == Layer::over_direct;
-    const u16x8 background = u16x8{} + machine.highpal[reg[7] & 0x3F];
-    uint32_t transparent = pass_no_key;
-    high.grid = s == 0;
-    uint16_t* const picture = line_buffer + line_buffer_left;
-    uint16_t* const high_picture = high.px + line_buffer_left;
-    const uint16_t* const below_high = plane_b_high.px + line_buffer_left;
-    int16_t* next = high.x;
-    const char* const looks = reinterpret_cast<const char*>(entry_looks);
-    const int end = 8 * cells + s;
-#pragma GCC unroll 2
-    for (int k = 0, x = 8 * first + s; x != end; ++k, x += 8) {
-        unsigned e;
-        if (ColumnScroll) {
-            // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
-            const int i = k + first;
-            const unsigned pair = unsigned(i < 0 ? 0 : i) >> 1;
-            y = (line + machine.vsram[(2 * pair + p) & 0x3F]) & ymask;
-            const unsigned row_base = names + (y >> 3) * (1u << wlog);
-            e = vram[(row_base + ((column + unsigned(k)) & wmask)) & 0x7FFF];
-        } else {
-            e = run[k];
+    PlaneLine(int plane, int cells, bool column_scroll) {
+        assert(cells <= 40);
+        const uint8_t* reg = machine.video.reg;
+        wlog = unsigned(plane_width_log2(reg));
+        wmask = (1u << wlog) - 1;
+        ymask = (8u << plane_height_log2(reg)) - 1;
+        names = plane == 0 ? plane_a_names(reg) : plane_b_names(reg);
+        p = unsigned(plane & 1);
+        line = unsigned(current_line);
+        unsigned o = 0;
+        switch (reg[11] & 3) {
+        case 2: o = (2 * line) & ~15u; break;
+        case 3: o = 2 * line; break;
+        default: break;
         }
+        const unsigned hs = machine.vram[(hscroll_table(reg) + o + p) & 0x7FFF];
+        s = int(hs & 7);
+        first = s ? -1 : 0;
+        n = cells - first;
+        column = unsigned(first) - (hs >> 3);
+        y = (line + machine.vsram[p]) & ymask;
+        run = column_scroll ? nullptr : name_run(names + (y >> 3) * (1u << wlog), column, wmask, n, copy);
+    }
+    PlaneLine(const PlaneLine&) = delete;  // run may point into copy
+    // Tile k's entry and pattern row.
+    template <bool ColumnScroll>
+    unsigned entry(int k, unsigned& r) const {
+        if (!ColumnScroll) {
+            r = y & 7;
+            return run[k];
+        }
+        // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
+        const int i = k + first;
+        const unsigned pair = unsigned(i < 0 ? 0 : i) >> 1;
+        const unsigned yk = (line + machine.vsram[(2 * pair + p) & 0x3F]) & ymask;
+        r = yk & 7;
+        return machine.vram[(names + (yk >> 3) * (1u << wlog) + ((column + unsigned(k)) & wmask)) & 0x7FFF];
+    }
+};
+
+// The look of entry e: bits 15-11 pick a 128-byte one.
+inline const EntryLook& entry_look(unsigned e) {
+    return *reinterpret_cast<const EntryLook*>(reinterpret_cast<const char*>(entry_looks) + ((e & 0xF800) >> 4));
+}
+// Its pattern row r as it lies in VRAM (host-order words).
+inline uint32_t entry_raw_row(unsigned e, unsigned r, const EntryLook& look) {
+    uint32_t raw;
+    std::memcpy(&raw, machine.vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
+    return raw;
+}
+
+// What a pass carries from tile to tile.
+struct PassState {
+    uint16_t* picture = line_buffer + line_buffer_left;
+    uint16_t* high_picture;
+    const uint16_t* below_high = plane_b_high.px + line_buffer_left;
+    int16_t* next;
+    uint32_t transparent = pass_no_key;
+    uint16_t background = machine.highpal[machine.video.reg[7] & 0x3F];
+    explicit PassState(HighTiles& high) : high_picture(high.px + line_buffer_left), next(high.x) {}
+};
+
+// Tiles k0 onwards of the line, one at a time. Decode::colours(raw, look) gives the eight
+// colours of a raw pattern row, zero where transparent.
+template <class Decode, Layer L, bool ColumnScroll>
+void plane_tiles(const PlaneLine& pl, PassState& st, int k0) {
+    constexpr bool first_layer = L == Layer::first || L == Layer::first_direct;
+    const u16x8 background = u16x8{} + st.background;
+    uint16_t* const picture = st.picture;
+    uint16_t* const high_picture = st.high_picture;
+    const uint16_t* const below_high = st.below_high;
+    int16_t* next = st.next;
+    uint32_t transparent = st.transparent;
+    const int end = 8 * (pl.n + pl.first) + pl.s;
+#pragma GCC unroll 2
+    for (int k = k0, x = 8 * (k0 + pl.first) + pl.s; x != end; ++k, x += 8) {
+        unsigned r;
+        const unsigned e = pl.entry<ColumnScroll>(k, r);
         if (L == Layer::over_marking) shadow_mark_tile(x + 8, e >> 15);
         uint16_t* const target = picture + x;
-        const unsigned r = y & 7;
         // Without column scroll the row is the same for every tile of the line.
         const uint32_t key = ColumnScroll ? e | r << 16 : e;
         if (key == transparent) {
@@ -131,10 +164,8 @@ void plane_pass(int plane, HighTiles& high, int cells) {
             if (L == Layer::first_direct) store_pixels(high_picture + x, u16x8{});
             continue;
         }
-        // Bits 15-11 pick a 128-byte look.
-        const EntryLook& look = *reinterpret_cast<const EntryLook*>(looks + ((e & 0xF800) >> 4));
-        uint32_t raw;
-        std::memcpy(&raw, vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
+        const EntryLook& look = entry_look(e);
+        const uint32_t raw = entry_raw_row(e, r, look);
         const u16x8 c = Decode::colours(raw, look);
         if (L == Layer::first_direct) {
             store_pixels(high_picture + x, c & ~look.low);
@@ -153,10 +184,25 @@ void plane_pass(int plane, HighTiles& high, int cells) {
         }
         if (raw == 0) transparent = key;
     }
-    high.count = direct ? 0 : int(next - high.x);
+    st.next = next;
+    st.transparent = transparent;
 }
 
-template <class Decode>
+inline void plane_pass_end(const PlaneLine& pl, const PassState& st, HighTiles& high, bool direct) {
+    high.grid = pl.s == 0;
+    high.count = direct ? 0 : int(st.next - high.x);
+}
+
+template <class Decode, Layer L, bool ColumnScroll>
+void plane_pass(int plane, HighTiles& high, int cells) {
+    const PlaneLine pl(plane, cells, ColumnScroll);
+    PassState st(high);
+    plane_tiles<Decode, L, ColumnScroll>(pl, st, 0);
+    plane_pass_end(pl, st, high, L == Layer::first_direct || L == Layer::over_direct);
+}
+
+// Calls Pass<L, ColumnScroll>::run(plane, high, cells) for the line's layer and scroll mode.
+template <template <Layer, bool> class Pass>
 void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
     const bool column_scroll = machine.video.reg[11] & 4;
     // Plane A or the window marks every visible position after plane B on every line (the
@@ -166,26 +212,35 @@ void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
                         : direct ? Layer::over_direct : Layer::over;
     switch (layer) {
     case Layer::first:
-        if (column_scroll) plane_pass<Decode, Layer::first, true>(plane, high, cells);
-        else plane_pass<Decode, Layer::first, false>(plane, high, cells);
+        if (column_scroll) Pass<Layer::first, true>::run(plane, high, cells);
+        else Pass<Layer::first, false>::run(plane, high, cells);
         break;
     case Layer::over:
-        if (column_scroll) plane_pass<Decode, Layer::over, true>(plane, high, cells);
-        else plane_pass<Decode, Layer::over, false>(plane, high, cells);
+        if (column_scroll) Pass<Layer::over, true>::run(plane, high, cells);
+        else Pass<Layer::over, false>::run(plane, high, cells);
         break;
     case Layer::over_marking:
-        if (column_scroll) plane_pass<Decode, Layer::over_marking, true>(plane, high, cells);
-        else plane_pass<Decode, Layer::over_marking, false>(plane, high, cells);
+        if (column_scroll) Pass<Layer::over_marking, true>::run(plane, high, cells);
+        else Pass<Layer::over_marking, false>::run(plane, high, cells);
         break;
     case Layer::first_direct:
-        if (column_scroll) plane_pass<Decode, Layer::first_direct, true>(plane, high, cells);
-        else plane_pass<Decode, Layer::first_direct, false>(plane, high, cells);
+        if (column_scroll) Pass<Layer::first_direct, true>::run(plane, high, cells);
+        else Pass<Layer::first_direct, false>::run(plane, high, cells);
         break;
     case Layer::over_direct:
-        if (column_scroll) plane_pass<Decode, Layer::over_direct, true>(plane, high, cells);
-        else plane_pass<Decode, Layer::over_direct, false>(plane, high, cells);
+        if (column_scroll) Pass<Layer::over_direct, true>::run(plane, high, cells);
+        else Pass<Layer::over_direct, false>::run(plane, high, cells);
         break;
     }
 }
+
+// The one-tile-at-a-time pass with a given decoder, for plane_pass_for.
+template <class Decode>
+struct TilePass {
+    template <Layer L, bool ColumnScroll>
+    struct With {
+        static void run(int plane, HighTiles& high, int cells) { plane_pass<Decode, L, ColumnScroll>(plane, high, cells); }
+    };
+};
 
 }  // namespace

@@ -25,7 +25,7 @@ struct PairDecode {
 };
 
 void draw_plane_pairs(int plane, HighTiles& high, int cells, bool direct) {
-    plane_pass_for<PairDecode>(plane, high, cells, direct);
+    plane_pass_for<TilePass<PairDecode>::With>(plane, high, cells, direct);
 }
 
 bool shuffles_available() {
