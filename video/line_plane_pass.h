@@ -28,8 +28,10 @@ extern EntryLook entry_looks[32];
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXO_BYTE_SHUFFLES 1
-// The pass with SSSE3 byte shuffles, for processors that have them.
+// The pass with SSSE3 byte shuffles, and with AVX2 two tiles at a time, for processors that
+// have them.
 void draw_plane_shuffled(int plane, HighTiles& high, int cells, bool direct);
+void draw_plane_paired(int plane, HighTiles& high, int cells, bool direct);
 #else
 #define VEXO_BYTE_SHUFFLES 0
 #endif

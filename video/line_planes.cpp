@@ -28,20 +28,27 @@ void draw_plane_pairs(int plane, HighTiles& high, int cells, bool direct) {
     plane_pass_for<TilePass<PairDecode>::With>(plane, high, cells, direct);
 }
 
-bool shuffles_available() {
+using PlanePass = void (*)(int, HighTiles&, int, bool);
+
+// The pass for a decoder, or null where the processor lacks what it needs.
+PlanePass plane_pass_for_decoder(PlaneDecoder d) {
 #if VEXO_BYTE_SHUFFLES
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
+    if (d == PlaneDecoder::paired) return __builtin_cpu_supports("avx2") ? draw_plane_paired : nullptr;
+    if (d == PlaneDecoder::shuffles) return __builtin_cpu_supports("ssse3") ? draw_plane_shuffled : nullptr;
 #else
-    return false;
+    if (d != PlaneDecoder::pairs) return nullptr;
 #endif
+    return draw_plane_pairs;
 }
 
-void (*plane_pass_chosen)(int, HighTiles&, int, bool) =
-#if VEXO_BYTE_SHUFFLES
-    shuffles_available() ? draw_plane_shuffled :
-#endif
-    draw_plane_pairs;
+PlanePass widest_plane_pass() {
+    for (PlaneDecoder d : {PlaneDecoder::paired, PlaneDecoder::shuffles})
+        if (PlanePass pass = plane_pass_for_decoder(d)) return pass;
+    return draw_plane_pairs;
+}
+
+PlanePass plane_pass_chosen = widest_plane_pass();
 
 }  // namespace
 
@@ -71,16 +78,10 @@ void entry_looks_refresh() {
 
 void draw_plane(int plane, HighTiles& high, int cells, bool direct) { plane_pass_chosen(plane, high, cells, direct); }
 
-bool line_planes_shuffle(bool on) {
-#if VEXO_BYTE_SHUFFLES
-    if (on && shuffles_available()) {
-        plane_pass_chosen = draw_plane_shuffled;
-        return true;
-    }
-#endif
-    (void)on;
-    plane_pass_chosen = draw_plane_pairs;
-    return false;
+bool line_planes_choose(PlaneDecoder d) {
+    const PlanePass pass = plane_pass_for_decoder(d);
+    plane_pass_chosen = pass ? pass : widest_plane_pass();
+    return pass != nullptr;
 }
 
 void draw_high_tiles(const HighTiles& high) {

@@ -58,9 +58,11 @@ void entry_looks_refresh();
 void draw_plane(int plane, HighTiles& high, int cells, bool direct);
 void draw_window(int first_pair, int end_pair, int pass);
 void draw_high_tiles(const HighTiles& high);
-// Chooses the plane pass with byte shuffles where the processor has them (the default) or the
-// one with colour-pair tables; true when the shuffles are in use.
-bool line_planes_shuffle(bool on);
+// The plane pass's ways of decoding pattern rows: colour-pair tables on any processor, byte
+// shuffles (SSSE3), and byte shuffles two tiles at a time (AVX2). The widest the processor has
+// is used unless another is chosen; false (and the widest) where the processor lacks it.
+enum class PlaneDecoder { pairs, shuffles, paired };
+bool line_planes_choose(PlaneDecoder d);
 
 // Lists the line's sprites; true when one of them has low priority. draw_scanned_sprites
 // then draws the low ones and queues the high ones.

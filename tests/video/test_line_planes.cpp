@@ -3,6 +3,7 @@
 
 #include "tests/video/video_fixture.h"
 #include "video/line_render.h"
+#include "video/vdp_tables.h"
 
 namespace vdptest {
 namespace {
@@ -406,32 +407,40 @@ TEST_F(LinePlanes, MemoriesWrittenDirectlyBetweenLinesShowOnTheirLine) {
     }
 }
 
-TEST(LinePlaneDecoders, ByteShufflesAndColourPairsDrawAlike) {
-    if (!line_planes_shuffle(true)) GTEST_SKIP() << "this processor has no byte shuffles";
+TEST(LinePlaneDecoders, EveryDecoderDrawsAsTheColourPairs) {
     // Random memories and registers reach every flip, priority, palette, scroll mode and
-    // plane size; both passes must give the same frame.
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
-        reset_vdp();
-        std::mt19937 rng(seed);
-        for (uint16_t& w : machine.vram) w = uint16_t(rng());
-        for (unsigned i = 0; i < 64; ++i) {
-            machine.highpal[i] = uint16_t(rng());
-            machine.vsram[i] = uint16_t(rng());
+    // plane size; each pass the processor has must give the colour-pair tables' frame.
+    int compared = 0;
+    for (PlaneDecoder d : {PlaneDecoder::shuffles, PlaneDecoder::paired}) {
+        for (uint32_t seed = 1; seed <= 24; ++seed) {
+            reset_vdp();
+            std::mt19937 rng(seed);
+            for (uint16_t& w : machine.vram) w = uint16_t(rng());
+            for (unsigned i = 0; i < 64; ++i) {
+                machine.highpal[i] = uint16_t(rng());
+                machine.vsram[i] = uint16_t(rng());
+            }
+            for (uint8_t& r : machine.video.reg) r = uint8_t(rng());
+            machine.video.reg[1] |= 0x40;
+            // Now and then no sprites, so that lines draw their high tiles at once.
+            if (seed % 3 == 0) {
+                const unsigned table = sprite_table(machine.video.reg);
+                machine.vram[table] = machine.vram[table + 1] = 0;
+            }
+            core_options = (seed & 1) ? uint32_t(OPT_SHADOW) : 0u;
+            Frame decoded, paired;
+            if (!line_planes_choose(d)) break;
+            render_into(decoded);
+            line_planes_choose(PlaneDecoder::pairs);
+            render_into(paired);
+            ASSERT_EQ(decoded.px, paired.px) << "decoder " << int(d) << ", seed " << seed;
+            ++compared;
         }
-        for (uint8_t& r : machine.video.reg) r = uint8_t(rng());
-        machine.video.reg[1] |= 0x40;
-        core_options = (seed & 1) ? uint32_t(OPT_SHADOW) : 0u;
-        Frame shuffled, paired;
-        line_planes_shuffle(true);
-        render_into(shuffled);
-        line_planes_shuffle(false);
-        render_into(paired);
-        line_planes_shuffle(true);
-        ASSERT_EQ(shuffled.px, paired.px) << "seed " << seed;
     }
+    line_planes_choose(PlaneDecoder::paired);
     reset_vdp();
+    if (!compared) GTEST_SKIP() << "this processor has neither SSSE3 nor AVX2";
 }
-
 
 TEST(LinePlaneOrder, HighTilesDrawnAtOnceOrKeptForLaterAgree) {
     // A line with a low sprite keeps its plane high tiles until the sprite is drawn; a line
