@@ -1,8 +1,14 @@
 // The scrolling-plane pass of the line renderer, made once for each way of decoding a pattern
-// row: line_planes.cpp with SSE2, line_planes_ssse3.cpp for processors that shuffle bytes.
-// Everything here has internal linkage, so the file built for the wider instruction set
-// never lends a function to the other.
+// row: line_planes.cpp with colour-pair tables, line_planes_ssse3.cpp and line_planes_avx2.cpp
+// for processors that have those extensions. Those files define PLANE_PASS_TARGET as their
+// target attribute before including this one: every function here has internal linkage and
+// carries it, so wider instructions stay in those files' own copies, and the inline functions
+// of other headers, shared by all files, are built for the baseline.
 #pragma once
+
+#ifndef PLANE_PASS_TARGET
+#define PLANE_PASS_TARGET
+#endif
 
 #include <cassert>
 #include <cstdint>
@@ -44,7 +50,7 @@ constexpr uint32_t pass_no_key = 1u << 19;
 
 // The n entries from the given column of a name-table row, through a copy where the run
 // wraps at the plane's width or at the end of VRAM.
-inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wmask, int n,
+PLANE_PASS_TARGET inline const uint16_t* name_run(unsigned row_base, unsigned column, unsigned wmask, int n,
                                 uint16_t* copy) {
     const unsigned width = wmask + 1;
     column &= wmask;
@@ -79,7 +85,7 @@ struct PlaneLine {
     uint16_t copy[48];
     unsigned line, ymask, names, wlog, wmask, p, column;
 
-    PlaneLine(int plane, int cells, bool column_scroll) {
+    PLANE_PASS_TARGET PlaneLine(int plane, int cells, bool column_scroll) {
         assert(cells <= 40);
         const uint8_t* reg = machine.video.reg;
         wlog = unsigned(plane_width_log2(reg));
@@ -105,7 +111,7 @@ struct PlaneLine {
     PlaneLine(const PlaneLine&) = delete;  // run may point into copy
     // Tile k's entry and pattern row.
     template <bool ColumnScroll>
-    unsigned entry(int k, unsigned& r) const {
+    PLANE_PASS_TARGET unsigned entry(int k, unsigned& r) const {
         if (!ColumnScroll) {
             r = y & 7;
             return run[k];
@@ -120,11 +126,11 @@ struct PlaneLine {
 };
 
 // The look of entry e: bits 15-11 pick a 128-byte one.
-inline const EntryLook& entry_look(unsigned e) {
+PLANE_PASS_TARGET inline const EntryLook& entry_look(unsigned e) {
     return *reinterpret_cast<const EntryLook*>(reinterpret_cast<const char*>(entry_looks) + ((e & 0xF800) >> 4));
 }
 // Its pattern row r as it lies in VRAM (host-order words).
-inline uint32_t entry_raw_row(unsigned e, unsigned r, const EntryLook& look) {
+PLANE_PASS_TARGET inline uint32_t entry_raw_row(unsigned e, unsigned r, const EntryLook& look) {
     uint32_t raw;
     std::memcpy(&raw, machine.vram + (((e << 4) & 0x7FF0) | look.row[r]), 4);
     return raw;
@@ -138,13 +144,13 @@ struct PassState {
     int16_t* next;
     uint32_t transparent = pass_no_key;
     uint16_t background = machine.highpal[machine.video.reg[7] & 0x3F];
-    explicit PassState(HighTiles& high) : high_picture(high.px + line_buffer_left), next(high.x) {}
+    PLANE_PASS_TARGET explicit PassState(HighTiles& high) : high_picture(high.px + line_buffer_left), next(high.x) {}
 };
 
 // Tiles k0 onwards of the line, one at a time. Decode::colours(raw, look) gives the eight
 // colours of a raw pattern row, zero where transparent.
 template <class Decode, Layer L, bool ColumnScroll>
-void plane_tiles(const PlaneLine& pl, PassState& st, int k0) {
+PLANE_PASS_TARGET void plane_tiles(const PlaneLine& pl, PassState& st, int k0) {
     constexpr bool first_layer = L == Layer::first || L == Layer::first_direct;
     const u16x8 background = u16x8{} + st.background;
     uint16_t* const picture = st.picture;
@@ -190,13 +196,13 @@ void plane_tiles(const PlaneLine& pl, PassState& st, int k0) {
     st.transparent = transparent;
 }
 
-inline void plane_pass_end(const PlaneLine& pl, const PassState& st, HighTiles& high, bool direct) {
+PLANE_PASS_TARGET inline void plane_pass_end(const PlaneLine& pl, const PassState& st, HighTiles& high, bool direct) {
     high.grid = pl.s == 0;
     high.count = direct ? 0 : int(st.next - high.x);
 }
 
 template <class Decode, Layer L, bool ColumnScroll>
-void plane_pass(int plane, HighTiles& high, int cells) {
+PLANE_PASS_TARGET void plane_pass(int plane, HighTiles& high, int cells) {
     const PlaneLine pl(plane, cells, ColumnScroll);
     PassState st(high);
     plane_tiles<Decode, L, ColumnScroll>(pl, st, 0);
@@ -205,7 +211,7 @@ void plane_pass(int plane, HighTiles& high, int cells) {
 
 // Calls Pass<L, ColumnScroll>::run(plane, high, cells) for the line's layer and scroll mode.
 template <template <Layer, bool> class Pass>
-void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
+PLANE_PASS_TARGET void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
     const bool column_scroll = machine.video.reg[11] & 4;
     // Plane A or the window marks every visible position after plane B on every line (the
     // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
@@ -241,7 +247,9 @@ template <class Decode>
 struct TilePass {
     template <Layer L, bool ColumnScroll>
     struct With {
-        static void run(int plane, HighTiles& high, int cells) { plane_pass<Decode, L, ColumnScroll>(plane, high, cells); }
+        PLANE_PASS_TARGET static void run(int plane, HighTiles& high, int cells) {
+            plane_pass<Decode, L, ColumnScroll>(plane, high, cells);
+        }
     };
 };
 

@@ -1,5 +1,6 @@
 // The plane pass with AVX2: two neighbouring tiles decoded and drawn in one 32-byte register,
-// tile k in the low half. Built with -mavx2 and used only where the processor reports it.
+// tile k in the low half. Used only where the processor reports the extension.
+#define PLANE_PASS_TARGET __attribute__((target("avx2")))
 #include "video/line_plane_pass.h"
 
 #if VEXO_BYTE_SHUFFLES
@@ -10,15 +11,15 @@
 namespace {
 
 // The same 16 bytes of two looks, side by side.
-inline __m256i look_pair(const void* a, const void* b) {
+PLANE_PASS_TARGET inline __m256i look_pair(const void* a, const void* b) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(static_cast<const __m128i*>(a))),
                                    _mm_load_si128(static_cast<const __m128i*>(b)), 1);
 }
-inline __m256i load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void store16(uint16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+PLANE_PASS_TARGET inline __m256i load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+PLANE_PASS_TARGET inline void store16(uint16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // ShuffleDecode::colours for two rows at once.
-inline __m256i colours_pair(uint32_t raw0, uint32_t raw1, const EntryLook& l0, const EntryLook& l1) {
+PLANE_PASS_TARGET inline __m256i colours_pair(uint32_t raw0, uint32_t raw1, const EntryLook& l0, const EntryLook& l1) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_cvtsi32_si128(int(raw0))),
                                               _mm_cvtsi32_si128(int(raw1)), 1);
@@ -31,7 +32,7 @@ inline __m256i colours_pair(uint32_t raw0, uint32_t raw1, const EntryLook& l0, c
 }
 
 // Source pixels over the target where they are nonzero.
-inline void blend16(uint16_t* target, __m256i c) {
+PLANE_PASS_TARGET inline void blend16(uint16_t* target, __m256i c) {
     const __m256i d = load16(target);
     store16(target, _mm256_or_si256(_mm256_and_si256(d, _mm256_cmpeq_epi16(c, _mm256_setzero_si256())), c));
 }
@@ -40,7 +41,7 @@ inline void blend16(uint16_t* target, __m256i c) {
 // are drawn like any other here: the check would cost more than the pair.
 template <Layer L, bool ColumnScroll>
 struct PairPass {
-    static void run(int plane, HighTiles& high, int cells) {
+    PLANE_PASS_TARGET static void run(int plane, HighTiles& high, int cells) {
         const PlaneLine pl(plane, cells, ColumnScroll);
         PassState st(high);
         constexpr bool first_layer = L == Layer::first || L == Layer::first_direct;

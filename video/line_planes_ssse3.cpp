@@ -1,5 +1,6 @@
-// The plane pass with SSSE3 byte shuffles, one tile at a time. Built with -mssse3 and used only
-// where the processor reports the extension.
+// The plane pass with SSSE3 byte shuffles, one tile at a time, used only where the processor
+// reports the extension.
+#define PLANE_PASS_TARGET __attribute__((target("ssse3")))
 #include "video/line_plane_pass.h"
 
 #if VEXO_BYTE_SHUFFLES
