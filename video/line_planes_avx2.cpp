@@ -37,8 +37,7 @@ PLANE_PASS_TARGET inline void blend16(uint16_t* target, __m256i c) {
     store16(target, _mm256_or_si256(_mm256_and_si256(d, _mm256_cmpeq_epi16(c, _mm256_setzero_si256())), c));
 }
 
-// The tiles two at a time, then an odd last one through the one-tile loop. Transparent rows
-// are drawn like any other here: the check would cost more than the pair.
+// The tiles two at a time, then an odd last one through the one-tile loop.
 template <Layer L, bool ColumnScroll>
 struct PairPass {
     PLANE_PASS_TARGET static void run(int plane, HighTiles& high, int cells) {
@@ -48,6 +47,7 @@ struct PairPass {
         const __m256i background = _mm256_set1_epi16(int16_t(st.background));
         const __m256i zero = _mm256_setzero_si256();
         int16_t* next = st.next;
+        uint32_t transparent = st.transparent;
         int k = 0;
         for (int x = 8 * pl.first + pl.s; k + 2 <= pl.n; k += 2, x += 16) {
             unsigned r0, r1;
@@ -57,11 +57,22 @@ struct PairPass {
                 shadow_mark_tile(x + 8, e0 >> 15);
                 shadow_mark_tile(x + 16, e1 >> 15);
             }
+            uint16_t* const target = st.picture + x;
+            // A pair of the row last found transparent draws nothing. Only the second tile's
+            // row is remembered, which still finds runs of a blank tile at the cost of one test.
+            const uint32_t key0 = ColumnScroll ? e0 | r0 << 16 : e0;
+            const uint32_t key1 = ColumnScroll ? e1 | r1 << 16 : e1;
+            if (key0 == transparent && key1 == transparent) {
+                if (first_layer) store16(target, background);
+                if (L == Layer::first_direct) store16(st.high_picture + x, zero);
+                continue;
+            }
             const EntryLook& l0 = entry_look(e0);
             const EntryLook& l1 = entry_look(e1);
-            const __m256i c = colours_pair(entry_raw_row(e0, r0, l0), entry_raw_row(e1, r1, l1), l0, l1);
+            const uint32_t raw0 = entry_raw_row(e0, r0, l0), raw1 = entry_raw_row(e1, r1, l1);
+            if (raw1 == 0) transparent = key1;
+            const __m256i c = colours_pair(raw0, raw1, l0, l1);
             const __m256i low_lanes = look_pair(&l0.low, &l1.low);
-            uint16_t* const target = st.picture + x;
             if (L == Layer::first_direct) {
                 store16(st.high_picture + x, _mm256_andnot_si256(low_lanes, c));
                 store16(target, _mm256_or_si256(_mm256_and_si256(background, _mm256_cmpeq_epi16(c, zero)), c));
@@ -83,6 +94,7 @@ struct PairPass {
             }
         }
         st.next = next;
+        st.transparent = transparent;
         plane_tiles<ShuffleDecode, L, ColumnScroll>(pl, st, k);
         plane_pass_end(pl, st, high, L == Layer::first_direct || L == Layer::over_direct);
     }
