@@ -209,36 +209,26 @@ PLANE_PASS_TARGET void plane_pass(int plane, HighTiles& high, int cells) {
     plane_pass_end(pl, st, high, L == Layer::first_direct || L == Layer::over_direct);
 }
 
+template <template <Layer, bool> class Pass, Layer L>
+PLANE_PASS_TARGET void plane_pass_scrolled(int plane, HighTiles& high, int cells) {
+    if (machine.video.reg[11] & 4) Pass<L, true>::run(plane, high, cells);
+    else Pass<L, false>::run(plane, high, cells);
+}
+
 // Calls Pass<L, ColumnScroll>::run(plane, high, cells) for the line's layer and scroll mode.
 template <template <Layer, bool> class Pass>
 PLANE_PASS_TARGET void plane_pass_for(int plane, HighTiles& high, int cells, bool direct) {
-    const bool column_scroll = machine.video.reg[11] & 4;
     // Plane A or the window marks every visible position after plane B on every line (the
     // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
-    const Layer layer = plane == 1 ? (direct ? Layer::first_direct : Layer::first)
-                        : shadow_active ? Layer::over_marking
-                        : direct ? Layer::over_direct : Layer::over;
-    switch (layer) {
-    case Layer::first:
-        if (column_scroll) Pass<Layer::first, true>::run(plane, high, cells);
-        else Pass<Layer::first, false>::run(plane, high, cells);
-        break;
-    case Layer::over:
-        if (column_scroll) Pass<Layer::over, true>::run(plane, high, cells);
-        else Pass<Layer::over, false>::run(plane, high, cells);
-        break;
-    case Layer::over_marking:
-        if (column_scroll) Pass<Layer::over_marking, true>::run(plane, high, cells);
-        else Pass<Layer::over_marking, false>::run(plane, high, cells);
-        break;
-    case Layer::first_direct:
-        if (column_scroll) Pass<Layer::first_direct, true>::run(plane, high, cells);
-        else Pass<Layer::first_direct, false>::run(plane, high, cells);
-        break;
-    case Layer::over_direct:
-        if (column_scroll) Pass<Layer::over_direct, true>::run(plane, high, cells);
-        else Pass<Layer::over_direct, false>::run(plane, high, cells);
-        break;
+    if (plane == 1) {
+        if (direct) plane_pass_scrolled<Pass, Layer::first_direct>(plane, high, cells);
+        else plane_pass_scrolled<Pass, Layer::first>(plane, high, cells);
+    } else if (shadow_active) {
+        plane_pass_scrolled<Pass, Layer::over_marking>(plane, high, cells);
+    } else if (direct) {
+        plane_pass_scrolled<Pass, Layer::over_direct>(plane, high, cells);
+    } else {
+        plane_pass_scrolled<Pass, Layer::over>(plane, high, cells);
     }
 }
 

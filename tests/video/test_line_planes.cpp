@@ -407,6 +407,15 @@ TEST_F(LinePlanes, MemoriesWrittenDirectlyBetweenLinesShowOnTheirLine) {
     }
 }
 
+// VRAM, colours and vertical scroll values at random.
+void random_memories(std::mt19937& rng) {
+    for (uint16_t& w : machine.vram) w = uint16_t(rng());
+    for (unsigned i = 0; i < 64; ++i) {
+        machine.highpal[i] = uint16_t(rng());
+        machine.vsram[i] = uint16_t(rng());
+    }
+}
+
 TEST(LinePlaneDecoders, EveryDecoderDrawsAsTheColourPairs) {
     // Random memories and registers reach every flip, priority, palette, scroll mode and
     // plane size; each pass the processor has must give the colour-pair tables' frame.
@@ -415,11 +424,7 @@ TEST(LinePlaneDecoders, EveryDecoderDrawsAsTheColourPairs) {
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             reset_vdp();
             std::mt19937 rng(seed);
-            for (uint16_t& w : machine.vram) w = uint16_t(rng());
-            for (unsigned i = 0; i < 64; ++i) {
-                machine.highpal[i] = uint16_t(rng());
-                machine.vsram[i] = uint16_t(rng());
-            }
+            random_memories(rng);
             for (uint8_t& r : machine.video.reg) r = uint8_t(rng());
             machine.video.reg[1] |= 0x40;
             // Now and then no sprites, so that lines draw their high tiles at once.
@@ -449,17 +454,14 @@ TEST(LinePlaneOrder, HighTilesDrawnAtOnceOrKeptForLaterAgree) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         reset_vdp();
         std::mt19937 rng(seed);
-        for (uint16_t& w : machine.vram) w = uint16_t(rng());
-        for (unsigned i = 0; i < 64; ++i) {
-            machine.highpal[i] = uint16_t(rng());
-            machine.vsram[i] = uint16_t(rng());
-        }
+        random_memories(rng);
         standard_layout(seed & 1);
         reg(7, rng() & 0x3F);
         reg(11, rng() & 7);
         // Plane sizes whose name tables stay clear of the sprite table, and patterns below
         // all the tables, so that moving the sprite moves nothing else.
-        reg(16, (const unsigned[]){0x00, 0x01, 0x10}[seed % 3]);
+        static const unsigned sizes[] = {0x00, 0x01, 0x10};
+        reg(16, sizes[seed % 3]);
         for (unsigned table : {plane_a_at, plane_b_at})
             for (unsigned i = 0; i < 2048; ++i) machine.vram[table / 2 + i] = uint16_t((rng() & 0xF800) | rng() % 0x500);
         for (unsigned i = 0; i < 4 * 16; ++i) machine.vram[0x100 * 16 + i] = 0;  // patterns 0x100-0x103
