@@ -10,6 +10,7 @@
 #define PLANE_PASS_TARGET
 #endif
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>

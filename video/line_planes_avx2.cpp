@@ -1,6 +1,8 @@
 // The plane pass with AVX2: two neighbouring tiles decoded and drawn in one 32-byte register,
 // tile k in the low half. Used only where the processor reports the extension.
+#if defined(__x86_64__) || defined(__i386__)
 #define PLANE_PASS_TARGET __attribute__((target("avx2")))
+#endif
 #include "video/line_plane_pass.h"
 
 #if VEXO_BYTE_SHUFFLES

@@ -1,6 +1,8 @@
 // The plane pass with SSSE3 byte shuffles, one tile at a time, used only where the processor
 // reports the extension.
+#if defined(__x86_64__) || defined(__i386__)
 #define PLANE_PASS_TARGET __attribute__((target("ssse3")))
+#endif
 #include "video/line_plane_pass.h"
 
 #if VEXO_BYTE_SHUFFLES

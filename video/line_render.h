@@ -146,13 +146,19 @@ inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
 
 // The same from a row's colours, zero where transparent.
 inline void shadow_clear_colours(int pos, u16x8 c) {
-    typedef uint8_t u8x16 __attribute__((vector_size(16)));
-    const u8x16 lanes = reinterpret_cast<u8x16>(c != 0);
-    const u8x16 opaque = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14);
-    uint64_t m, v;
-    std::memcpy(&m, &opaque, 8);
+    // Each pixel's all-ones or zero lane narrowed to a byte, four pixels per half.
+    uint64_t lanes[2];
+    const u16x8 opaque = reinterpret_cast<u16x8>(c != 0);
+    std::memcpy(lanes, &opaque, 16);
+    const auto narrow = [](uint64_t v) {
+        v &= 0x00FF00FF00FF00FFull;
+        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+        return (v | v >> 16) & 0xFFFFFFFFull;
+    };
+    uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);
-    std::memcpy(shadow_state + pos, &(v &= ~m), 8);
+    v &= ~(narrow(lanes[0]) | narrow(lanes[1]) << 32);
+    std::memcpy(shadow_state + pos, &v, 8);
 }
 
 // The same without a branch on the tile's priority (high = 0 or 1).
