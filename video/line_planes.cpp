@@ -1,92 +1,100 @@
-// Scrolling planes A and B, the window, and the high-priority tiles queued by the plane passes.
+// Scrolling planes A and B, the window, and the high-priority tiles kept by the plane passes.
 #include "core/state.h"
 #include "video/line_render.h"
+#include "video/line_plane_pass.h"
 #include "video/vdp_tables.h"
+
+EntryLook entry_looks[32];
 
 namespace {
 
-// Transparent rows are remembered by entry and pattern row: with two-cell vertical scroll the
-// same entry can show different rows on one line. No key reaches bit 19.
+uint32_t looks_built_from[4];
+bool looks_built;
+
+// Transparent rows are remembered by entry and pattern row, as in the plane pass.
 constexpr uint32_t no_key = 1u << 19;
 inline uint32_t row_key(unsigned e, unsigned r) { return e | r << 16; }
 
 inline uint32_t entry_row_bits(unsigned e, unsigned r) { return pattern_row_bits(entry_row_index(e, r)); }
 
-template <bool Shadow, bool ColumnScroll>
-void plane_pass(int plane, TileQueue& queue, int cells) {
-    assert(cells <= 40);
-    const uint8_t* reg = machine.video.reg;
-    const uint16_t* vram = machine.vram;
-    const int wlog = plane_width_log2(reg);
-    const unsigned wmask = (1u << wlog) - 1;
-    const unsigned ymask = (8u << plane_height_log2(reg)) - 1;
-    const unsigned names = plane == 0 ? plane_a_names(reg) : plane_b_names(reg);
-    const unsigned p = unsigned(plane & 1);
-    const unsigned line = unsigned(current_line);
+// Four colour pairs per row, through the tables.
+struct PairDecode {
+    static u16x8 colours(uint32_t raw, const EntryLook& look) {
+        return pair_colours(oriented(raw << 16 | raw >> 16, look.hflip), look.pairs);
+    }
+};
 
-    unsigned o = 0;
-    switch (reg[11] & 3) {
-    case 2: o = (2 * line) & ~15u; break;
-    case 3: o = 2 * line; break;
-    default: break;
-    }
-    const unsigned hs = vram[(hscroll_table(reg) + o + p) & 0x7FFF];
-    const int s = int(hs & 7);
-    unsigned y = (line + machine.vsram[p]) & ymask;
-    unsigned row_base = names + (y >> 3) * (1u << wlog);
-    uint32_t transparent = no_key;
-    int count = 0;
-    const int first = s ? -1 : 0;
-    unsigned column = unsigned(first) - (hs >> 3);
-    int x = 8 * first + s;
-    for (int i = first; i < cells; ++i, ++column, x += 8) {
-        if (ColumnScroll) {
-            // Pair k covers tiles 2k and 2k + 1; the extra left tile uses pair 0.
-            const unsigned k = unsigned(i < 0 ? 0 : i) >> 1;
-            y = (line + machine.vsram[(2 * k + p) & 0x3F]) & ymask;
-            row_base = names + (y >> 3) * (1u << wlog);
-        }
-        const unsigned e = vram[(row_base + (column & wmask)) & 0x7FFF];
-        const unsigned high = e >> 15;
-        if (Shadow) shadow_mark_tile(x + 8, high);
-        const unsigned r = y & 7;
-        const uint32_t key = row_key(e, r);
-        if (key == transparent) continue;
-        // High tiles go to the queue; they are "drawn" here with the empty table, which costs
-        // less than a badly predicted branch.
-        const uint32_t bits = entry_row_bits(e, r);
-        queue.item[count] = {bits, uint16_t(e), uint16_t(x + 8)};
-        count += int(high);
-        put_row(x, oriented(bits, e & 0x800), entry_pairs[e >> 11]);
-        if (bits == 0 && !high) transparent = key;
-    }
-    queue.count = count;
+void draw_plane_pairs(int plane, HighTiles& high, int cells, bool direct) {
+    plane_pass_for<TilePass<PairDecode>::With>(plane, high, cells, direct);
 }
+
+using PlanePass = void (*)(int, HighTiles&, int, bool);
+
+// The pass for a decoder, or null where the processor lacks what it needs.
+PlanePass plane_pass_for_decoder(PlaneDecoder d) {
+#if VEXO_BYTE_SHUFFLES
+    __builtin_cpu_init();
+    if (d == PlaneDecoder::paired) return __builtin_cpu_supports("avx2") ? draw_plane_paired : nullptr;
+    if (d == PlaneDecoder::shuffles) return __builtin_cpu_supports("ssse3") ? draw_plane_shuffled : nullptr;
+#else
+    if (d != PlaneDecoder::pairs) return nullptr;
+#endif
+    return draw_plane_pairs;
+}
+
+PlanePass widest_plane_pass() {
+    for (PlaneDecoder d : {PlaneDecoder::paired, PlaneDecoder::shuffles})
+        if (PlanePass pass = plane_pass_for_decoder(d)) return pass;
+    return draw_plane_pairs;
+}
+
+PlanePass plane_pass_chosen = widest_plane_pass();
 
 }  // namespace
 
-void draw_plane(int plane, TileQueue& queue, int cells) {
-    const bool column_scroll = machine.video.reg[11] & 4;
-    // Plane A or the window marks every visible position after plane B on every line (the
-    // window in whichever pass it is drawn), so plane B's marks never decide and are skipped.
-    if (shadow_active && plane == 0) {
-        if (column_scroll) plane_pass<true, true>(plane, queue, cells);
-        else plane_pass<true, false>(plane, queue, cells);
-    } else {
-        if (column_scroll) plane_pass<false, true>(plane, queue, cells);
-        else plane_pass<false, false>(plane, queue, cells);
+void entry_looks_refresh() {
+    if (looks_built && std::memcmp(looks_built_from, pixel_pairs_generation, sizeof looks_built_from) == 0)
+        return;
+    static constexpr uint8_t order[2][8] = {{2, 3, 0, 1, 6, 7, 4, 5}, {5, 4, 7, 6, 1, 0, 3, 2}};
+    for (unsigned a = 0; a < 32; ++a) {
+        EntryLook& l = entry_looks[a];
+        const unsigned hflip = a & 1, palette = (a >> 2) & 3, high = a >> 4;
+        l.low = high ? u16x8{} : ~u16x8{};
+        std::memset(l.order, 0x80, sizeof l.order);
+        std::memcpy(l.order, order[hflip], 8);
+        for (unsigned v = 0; v < 16; ++v) {
+            const uint32_t colour = pixel_pairs[0][palette][v] >> 16;
+            l.colour_low[v] = uint8_t(colour);
+            l.colour_high[v] = uint8_t(colour >> 8);
+        }
+        l.pairs = pixel_pairs[hflip][palette];
+        l.hflip = hflip;
+        for (unsigned r = 0; r < 8; ++r) l.row[r] = 2 * (a & 2 ? 7 - r : r);
+        l.high = high;
     }
+    std::memcpy(looks_built_from, pixel_pairs_generation, sizeof looks_built_from);
+    looks_built = true;
 }
 
-void draw_high_tiles(const TileQueue& queue) {
+void draw_plane(int plane, HighTiles& high, int cells, bool direct) { plane_pass_chosen(plane, high, cells, direct); }
+
+bool line_planes_choose(PlaneDecoder d) {
+    const PlanePass pass = plane_pass_for_decoder(d);
+    plane_pass_chosen = pass ? pass : widest_plane_pass();
+    return pass != nullptr;
+}
+
+void draw_high_tiles(const HighTiles& high) {
     // Only tiles on the 8-pixel grid of the shadow state clear it.
-    const bool clear = shadow_active;
-    for (int i = 0; i < queue.count; ++i) {
-        const TileQueueItem& t = queue.item[i];
-        if (!t.bits) continue;
-        const bool flip = entry_hflip(t.entry);
-        put_row(int(t.pos) - 8, oriented(t.bits, flip), entry_pairs[(t.entry >> 11) & 15]);
-        if (clear && (t.pos & 7) == 0) shadow_clear_opaque(t.pos, t.bits, flip);
+    const bool clear = shadow_active && high.grid;
+    uint16_t* const picture = line_buffer + line_buffer_left;
+    const uint16_t* const high_picture = high.px + line_buffer_left;
+    for (int i = 0; i < high.count; ++i) {
+        const int x = high.x[i];
+        u16x8 c;
+        load_pixels(c, high_picture + x);
+        blend_pixels(picture + x, c);
+        if (clear) shadow_clear_colours(x + 8, c);
     }
 }
 

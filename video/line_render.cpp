@@ -11,8 +11,8 @@ uint16_t line_buffer[line_buffer_size];
 int32_t current_line;
 int32_t line_skip;
 LineCallback line_callback;
-TileQueue plane_b_high;
-TileQueue plane_a_high;
+HighTiles plane_b_high;
+HighTiles plane_a_high;
 
 uint32_t pixel_pairs[2][4][256];
 uint32_t pixel_pairs_generation[4];
@@ -58,39 +58,44 @@ void compose_line() {
     shadow_active = (core_options & OPT_SHADOW) && (reg[12] & 0x08);
     if (shadow_active) shadow_line_start();
     pixel_pairs_refresh();
+    entry_looks_refresh();
     plane_b_high.count = plane_a_high.count = 0;
     sprite_high.count = 0;
 
-    draw_plane(1, plane_b_high, n);
-
     // Where the window goes on this line: the vertical split wins over the horizontal one.
     enum { NO_WINDOW, FULL, BESIDE } layout = NO_WINDOW;
-    int first_pair = 0, end_pair = n / 2;
+    int first_pair = 0, end_pair = n / 2, a_cells = n;
     const int v = reg[18] & 0x1F;
     const bool window_line = (reg[18] & 0x80) ? current_line >= 8 * v : current_line < 8 * v;
     if (window_line) {
         layout = FULL;
-        draw_window(0, n / 2, 0);
     } else {
         const int h = reg[17] & 0x1F;
         if ((reg[17] & 0x80) && h < 20) {
             layout = BESIDE;
             first_pair = h;
-            draw_plane(0, plane_a_high, 2 * h);
+            a_cells = 2 * h;
         } else if (!(reg[17] & 0x80) && h != 0) {
             layout = BESIDE;
             end_pair = std::min(h, n / 2);
-            draw_plane(0, plane_a_high, n);
-        } else {
-            draw_plane(0, plane_a_high, n);
         }
+    }
+    // With no low sprite or window between the planes' low and high tiles, the high ones go
+    // straight into the line.
+    const bool low_sprites = sprite_scan(wide ? 328 : 264);
+    const bool direct = layout == NO_WINDOW && !low_sprites && !shadow_active;
+
+    draw_plane(1, plane_b_high, n, direct);
+    if (layout == FULL) {
+        draw_window(0, n / 2, 0);
+    } else {
+        draw_plane(0, plane_a_high, a_cells, direct);
         if (layout == BESIDE) draw_window(first_pair, end_pair, 0);
     }
-
-    sprite_scan(wide ? 328 : 264);
+    draw_scanned_sprites();
 
     if (plane_b_high.count) draw_high_tiles(plane_b_high);
-    if (layout != FULL && plane_a_high.count) draw_high_tiles(plane_a_high);
+    if (plane_a_high.count) draw_high_tiles(plane_a_high);
     if (layout != NO_WINDOW) draw_window(first_pair, end_pair, 1);
     if (sprite_high.count) draw_high_sprites();
     if (shadow_active) shadow_final_pass();
@@ -105,8 +110,9 @@ void render_line(int32_t line) {
     current_line = line;
     const uint8_t* reg = machine.video.reg;
     uint16_t* picture = line_buffer + line_buffer_left;
-    std::fill_n(picture, 320, machine.highpal[reg[7] & 0x3F]);
+    // Plane B, drawn first, puts the background colour behind itself.
     if (reg[1] & 0x40) compose_line();
+    else std::fill_n(picture, 320, machine.highpal[reg[7] & 0x3F]);
     const uint16_t* out = picture;
     if (!(reg[12] & 1)) {
         std::fill_n(picture - 32, 32, uint16_t(0));

@@ -16,22 +16,18 @@ extern uint16_t line_buffer[line_buffer_size];
 
 extern int32_t current_line;
 
-// High-priority plane tiles met in the low-priority pass: the extra left tile and 40 more.
-// One spare entry lets the plane pass store without a test.
-constexpr int tile_queue_capacity = 42;
-// A queued tile keeps the pattern row fetched in the low-priority pass, so that the high pass
-// does not read the name table or the pattern again.
-struct TileQueueItem {
-    uint32_t bits;  // the row, pixel 0 in bits 31-28 (vertical flip applied)
-    uint16_t entry;
-    uint16_t pos;   // x + 8, 1 .. 327
-};
-struct TileQueue {
+// High-priority plane tiles are decoded once, in the plane pass, into a line of their own and
+// drawn from it over the low sprites. Plane B is the first layer of a line: its pass puts the
+// background colour wherever it is transparent.
+constexpr int high_tiles_capacity = 42;  // the extra left tile, 40 more and a spare store
+struct HighTiles {
     int count;
-    TileQueueItem item[tile_queue_capacity];
+    int16_t x[high_tiles_capacity];
+    bool grid;  // on the 8-pixel grid of the shadow state
+    alignas(16) uint16_t px[line_buffer_size];
 };
-extern TileQueue plane_b_high;
-extern TileQueue plane_a_high;
+extern HighTiles plane_b_high;
+extern HighTiles plane_a_high;
 
 constexpr int sprite_high_capacity = 20;
 struct SpriteHighEntry {
@@ -55,12 +51,23 @@ extern uint8_t shadow_state[shadow_state_size];
 extern bool shadow_active;
 
 void compose_line();
+// Brings the plane pass's colours up to date with the pairs (pixel_pairs_refresh comes first).
+void entry_looks_refresh();
 // plane 0 = A, 1 = B.
-void draw_plane(int plane, TileQueue& queue, int cells);
+// direct: the high tiles are drawn at once, plane A's low ones beneath plane B's high ones.
+void draw_plane(int plane, HighTiles& high, int cells, bool direct);
 void draw_window(int first_pair, int end_pair, int pass);
-void draw_high_tiles(const TileQueue& queue);
+void draw_high_tiles(const HighTiles& high);
+// The plane pass's ways of decoding pattern rows: colour-pair tables on any processor, byte
+// shuffles (SSSE3), and byte shuffles two tiles at a time (AVX2). The widest the processor has
+// is used unless another is chosen; false (and the widest) where the processor lacks it.
+enum class PlaneDecoder { pairs, shuffles, paired };
+bool line_planes_choose(PlaneDecoder d);
 
-void sprite_scan(int right_limit);
+// Lists the line's sprites; true when one of them has low priority. draw_scanned_sprites
+// then draws the low ones and queues the high ones.
+bool sprite_scan(int right_limit);
+void draw_scanned_sprites();
 void draw_sprite(unsigned n);
 void draw_high_sprites();
 
@@ -82,6 +89,10 @@ inline void put_row(int x, uint32_t ordered, const uint32_t* pairs) {
     assert(x >= -8 && x <= 320);
     put_pixels(line_buffer + line_buffer_left + x, ordered, pairs);
 }
+
+// Whole rows of eight pixels; blend_pixels draws over what lies beneath.
+inline void load_pixels(u16x8& v, const uint16_t* source) { std::memcpy(&v, source, 16); }
+inline void store_pixels(uint16_t* target, u16x8 v) { std::memcpy(target, &v, 16); }
 
 inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
     put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3]);
@@ -120,6 +131,23 @@ inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
     uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);
     v &= ~(opaque_bytes(bits, hflip) * 0xFF);
+    std::memcpy(shadow_state + pos, &v, 8);
+}
+
+// The same from a row's colours, zero where transparent.
+inline void shadow_clear_colours(int pos, u16x8 c) {
+    // Each pixel's all-ones or zero lane narrowed to a byte, four pixels per half.
+    uint64_t lanes[2];
+    const u16x8 opaque = reinterpret_cast<u16x8>(c != 0);
+    std::memcpy(lanes, &opaque, 16);
+    const auto narrow = [](uint64_t v) {
+        v &= 0x00FF00FF00FF00FFull;
+        v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+        return (v | v >> 16) & 0xFFFFFFFFull;
+    };
+    uint64_t v;
+    std::memcpy(&v, shadow_state + pos, 8);
+    v &= ~(narrow(lanes[0]) | narrow(lanes[1]) << 32);
     std::memcpy(shadow_state + pos, &v, 8);
 }
 

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int chain_limit = 80;
 
+// The sprites sprite_scan listed for the line, in chain order.
+struct {
+    int count;
+    uint8_t sprite[20];
+} scanned;
+
 const uint16_t* sprite_words(unsigned n) {
     return machine.vram + ((sprite_table(machine.video.reg) + 4 * n) & 0x7FFC);
 }
@@ -135,12 +141,12 @@ void build_line_sprites(unsigned table, unsigned y_shift) {
 
 }  // namespace
 
-void sprite_scan(int right_limit) {
+bool sprite_scan(int right_limit) {
     const uint8_t* reg = machine.video.reg;
     const int max = (reg[12] & 1) ? 20 : 16;
     const unsigned table = sprite_table(reg);
     const unsigned y_shift = sprite_y_shift(reg);
-    uint8_t listed[20];
+    uint8_t* const listed = scanned.sprite;
     int count = 0;
     // A table reaching past the end of VRAM wraps; that is left to the plain walk.
     if (table + 4 * 128 > 0x8000 || unsigned(current_line) >= unsigned(list_lines)) {
@@ -155,8 +161,15 @@ void sprite_scan(int right_limit) {
                 break;
         }
     }
+    scanned.count = count;
+    bool low = false;
+    for (int i = 0; i < count; ++i) low |= !(sprite_words(listed[i])[2] & 0x8000);
+    return low;
+}
+
+void draw_scanned_sprites() {
     // Earlier sprites in the chain end up in front.
-    while (count > 0) draw_sprite(listed[--count]);
+    for (int i = scanned.count; i > 0;) draw_sprite(scanned.sprite[--i]);
 }
 
 void draw_sprite(unsigned n) {

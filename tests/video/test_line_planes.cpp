@@ -1,4 +1,9 @@
+#include <functional>
+#include <random>
+
 #include "tests/video/video_fixture.h"
+#include "video/line_render.h"
+#include "video/vdp_tables.h"
 
 namespace vdptest {
 namespace {
@@ -349,6 +354,125 @@ TEST_F(LinePlanes, ColourChangesBetweenLinesReachTheirPaletteOnly) {
         EXPECT_EQ(f.at(20, 100), c.pattern_changes ? now : before) << c.what;
         EXPECT_EQ(f.at(0, 100), now) << c.what << ": background";
     }
+}
+
+
+TEST_F(LinePlanes, MemoriesWrittenDirectlyBetweenLinesShowOnTheirLine) {
+    // Save-state loads and tests write the memories without the ports; whatever the plane pass
+    // keeps from them must follow. Each change made after line 99 must leave lines 0-99 as
+    // before and give lines 100-223 exactly what a frame drawn wholly after it shows.
+    write_pattern(16, {0x12345670, 0x89ABCDEF, 0x0F0F0F0F, 0x11112222, 0x33334444, 0x55556666,
+                       0x77778888, 0x9999AAAA});
+    fill_plane(plane_b_at, 64, 32, uint16_t(0x2000 | 16));               // palette 1
+    fill_plane(plane_a_at, 64, 32, uint16_t(0x8000 | 0x4800 | 16));      // high, palette 2, h-flipped
+    for (unsigned row = 0; row < 32; ++row) plane_entry(plane_a_at, 64, 3, row, 0);  // B shows
+    sprite(0, 128 + 96, 128 + 64, 4, 2, 0, 3);  // low, under plane A's high tiles
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a pattern row", [] { machine.vram[16 * 16 + 2 * 4] ^= 0x0F00; }},
+        {"a plane B name entry", [] { machine.vram[plane_b_at / 2 + 64 * 12 + 3] = 0x1000 | 16; }},
+        {"a plane A entry's priority", [] { machine.vram[plane_a_at / 2 + 64 * 12 + 9] &= 0x7FFF; }},
+        {"a colour of palette 1", [] { machine.highpal[16 + 3] = 0x1234; }},
+        {"a colour of palette 2", [] { machine.highpal[32 + 10] = 0x4321; }},
+        {"the horizontal scroll", [] { machine.vram[hscroll_at / 2] = 5; }},
+        {"the vertical scroll", [] { machine.vsram[1] = 3; }},
+    };
+    const uint16_t* const vram_copy = machine.vram;
+    const std::vector<uint16_t> vram(vram_copy, vram_copy + 0x8000);
+    const std::vector<uint16_t> vsram(machine.vsram, machine.vsram + 64);
+    const std::vector<uint16_t> highpal(machine.highpal, machine.highpal + 64);
+    for (const auto& c : cases) {
+        std::copy(vram.begin(), vram.end(), machine.vram);
+        std::copy(vsram.begin(), vsram.end(), machine.vsram);
+        std::copy(highpal.begin(), highpal.end(), machine.highpal);
+        const Frame before = render_frame();
+        Frame mixed;
+        capture = &mixed;
+        line_callback = collect;
+        for (int y = 0; y < 100; ++y) render_line(y);
+        c.change();
+        for (int y = 100; y < 224; ++y) render_line(y);
+        line_callback = nullptr;
+        capture = nullptr;
+        const Frame after = render_frame();
+        int changed = 0;
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(mixed.at(x, y), (y < 100 ? before : after).at(x, y)) << c.what << " at " << x << "," << y;
+                changed += y >= 100 && before.at(x, y) != after.at(x, y);
+            }
+        EXPECT_GT(changed, 0) << c.what << ": the change must show";
+    }
+}
+
+// VRAM, colours and vertical scroll values at random.
+void random_memories(std::mt19937& rng) {
+    for (uint16_t& w : machine.vram) w = uint16_t(rng());
+    for (unsigned i = 0; i < 64; ++i) {
+        machine.highpal[i] = uint16_t(rng());
+        machine.vsram[i] = uint16_t(rng());
+    }
+}
+
+TEST(LinePlaneDecoders, EveryDecoderDrawsAsTheColourPairs) {
+    // Random memories and registers reach every flip, priority, palette, scroll mode and
+    // plane size; each pass the processor has must give the colour-pair tables' frame.
+    int compared = 0;
+    for (PlaneDecoder d : {PlaneDecoder::shuffles, PlaneDecoder::paired}) {
+        for (uint32_t seed = 1; seed <= 24; ++seed) {
+            reset_vdp();
+            std::mt19937 rng(seed);
+            random_memories(rng);
+            for (uint8_t& r : machine.video.reg) r = uint8_t(rng());
+            machine.video.reg[1] |= 0x40;
+            // Now and then no sprites, so that lines draw their high tiles at once.
+            if (seed % 3 == 0) {
+                const unsigned table = sprite_table(machine.video.reg);
+                machine.vram[table] = machine.vram[table + 1] = 0;
+            }
+            core_options = (seed & 1) ? uint32_t(OPT_SHADOW) : 0u;
+            Frame decoded, paired;
+            if (!line_planes_choose(d)) break;
+            render_into(decoded);
+            line_planes_choose(PlaneDecoder::pairs);
+            render_into(paired);
+            ASSERT_EQ(decoded.px, paired.px) << "decoder " << int(d) << ", seed " << seed;
+            ++compared;
+        }
+    }
+    line_planes_choose(PlaneDecoder::paired);
+    reset_vdp();
+    if (!compared) GTEST_SKIP() << "this processor has neither SSSE3 nor AVX2";
+}
+
+TEST(LinePlaneOrder, HighTilesDrawnAtOnceOrKeptForLaterAgree) {
+    // A line with a low sprite keeps its plane high tiles until the sprite is drawn; a line
+    // without one draws them at once. A wholly transparent low sprite crossing lines 0-31 in
+    // one frame and lines 100-131 in the other must change nothing.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        reset_vdp();
+        std::mt19937 rng(seed);
+        random_memories(rng);
+        standard_layout(seed & 1);
+        reg(7, rng() & 0x3F);
+        reg(11, rng() & 7);
+        // Plane sizes whose name tables stay clear of the sprite table, and patterns below
+        // all the tables, so that moving the sprite moves nothing else.
+        static const unsigned sizes[] = {0x00, 0x01, 0x10};
+        reg(16, sizes[seed % 3]);
+        for (unsigned table : {plane_a_at, plane_b_at})
+            for (unsigned i = 0; i < 2048; ++i) machine.vram[table / 2 + i] = uint16_t((rng() & 0xF800) | rng() % 0x500);
+        for (unsigned i = 0; i < 4 * 16; ++i) machine.vram[0x100 * 16 + i] = 0;  // patterns 0x100-0x103
+        Frame frames[2];
+        for (int f = 0; f < 2; ++f) {
+            sprite(0, 128 + (f ? 100 : 0), 128 + 60, 1, 4, 0, 0x0100);
+            render_into(frames[f]);
+        }
+        ASSERT_EQ(frames[0].px, frames[1].px) << "seed " << seed;
+    }
+    reset_vdp();
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(LineShadow, FinalPassFollowsTheLayersMarks) {
         vram_word(hscroll_at, uint16_t(c.a_scroll));
         sprite(0, c.s ? 128 + 50 : 0, 128 + 100, 1, 1, 0, uint16_t(c.attr | (c.s == 2) << 15));
         const Frame f = render_frame();
-        EXPECT_EQ(f.at(104, 50), shade(colour(c.seen), c.result)) << c.what;
+        // The sprite's eight pixels cover the right half of one tile and the left of the next.
+        for (int x = 100; x < 108; ++x) EXPECT_EQ(f.at(x, 50), shade(colour(c.seen), c.result)) << c.what << " at " << x;
     }
 }
 
