@@ -283,6 +283,17 @@ int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, b
     return charged;
 }
 
+// Whether every round's head differs from the first only in data and address registers and
+// flags, which a skip ending after any round may set.
+bool heads_settable(const LoopRounds& lr) {
+    const Regs68k& h = lr.round[0].head;
+    for (int k = 1; k < lr.count; ++k) {
+        const Regs68k& r = lr.round[k].head;
+        if (r.other_sp != h.other_sp || r.sr_high != h.sr_high || r.irq_level != h.irq_level) return false;
+    }
+    return true;
+}
+
 uint32_t probe_read8(uint32_t a) { note_read_68k(a, 1); return p68.read8(a); }
 uint32_t probe_read16(uint32_t a) { note_read_68k(a, 2); return p68.read16(a); }
 uint32_t probe_read32(uint32_t a) { note_read_68k(a, 4); return p68.read32(a); }
@@ -332,7 +343,7 @@ constexpr int max_z80_reads = 24;
 struct ProbeZ80 {
     bool active;
     bool spoiled;
-    bool outside_ram;  // read the YM2612 status, which the sound steps between slices change
+    bool outside_ram;  // read beyond its RAM: the YM2612 status moves with the sound steps
     int read_count;    // max_z80_reads + 1: too many to keep
     uint16_t reads[max_z80_reads];
     uint16_t pc;
@@ -419,7 +430,6 @@ void skip_z80(Z80Context* c, int32_t period, uint8_t refreshes, bool outside_ram
     }
 }
 
-
 uint8_t probe_z80_read8(uint16_t a) { note_read_z80(a); return pz.read8(a); }
 uint16_t probe_z80_read16(uint16_t a) {
     note_read_z80(a);
@@ -487,17 +497,6 @@ void idle_loop_z80(Z80Context* c) {
 }
 
 }  // namespace
-
-// Whether every round's head differs from the first only in data and address registers and
-// flags, which a skip ending after any round may set.
-bool heads_settable(const LoopRounds& lr) {
-    const Regs68k& h = lr.round[0].head;
-    for (int k = 1; k < lr.count; ++k) {
-        const Regs68k& r = lr.round[k].head;
-        if (r.other_sp != h.other_sp || r.sr_high != h.sr_high || r.irq_level != h.irq_level) return false;
-    }
-    return true;
-}
 
 int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     if (p68.active) {
