@@ -99,8 +99,8 @@ struct FastFrame {
     const int32_t z80_block = block_lines * t.z80_line;
     int32_t cpu_target = 0;
     int32_t z80_target = 0;
-    int sound_next = 0;            // s: the next sound line to step
-    int sound_end = vblank_lines;  // e
+    int sound_next = 0;            // the next sound line to step
+    int sound_end = vblank_lines;  // where the Z80 and the sound are to be stepped to
 
     explicit FastFrame(const FrameTiming& timing) : t(timing) {
         beam.blank_cycles = cpu_vblank;
