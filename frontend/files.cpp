@@ -93,28 +93,25 @@ void open_cartridge_command() {
     start_game();
 }
 
-// ---- save states -----------------------------------------------------------------------------
-
-namespace {
-
-// The file's bytes, at most `limit` + 1 of them so that an oversized file shows as one.
-bool read_file(const std::wstring& path, size_t limit, std::vector<uint8_t>* out) {
-    FILE* f = _wfopen(path.c_str(), L"rb");
+bool read_device_file(const wchar_t* path, size_t limit, std::vector<uint8_t>* out) {
+    FILE* f = _wfopen(path, L"rb");
     if (!f) return false;
-    out->resize(limit + 1);
-    size_t n = std::fread(out->data(), 1, out->size(), f);
-    bool ok = !std::ferror(f);
+    out->clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while (out->size() <= limit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f) && out->size() <= limit;
     std::fclose(f);
-    out->resize(n);
     return ok;
 }
 
-}  // namespace
+// ---- save states -----------------------------------------------------------------------------
 
 // The whole file is read first, so that the core refuses an unfit one before the machine changes.
 int load_state_file(const std::wstring& path) {
     std::vector<uint8_t> file;
-    if (!read_file(path, core_state_max_size, &file)) return 1;
+    if (!read_device_file(path.c_str(), core_state_max_size, &file)) return 1;
     return core_state_load_memory(file.data(), file.size());
 }
 
