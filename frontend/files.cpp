@@ -93,57 +93,26 @@ void open_cartridge_command() {
     start_game();
 }
 
-// ---- save states -----------------------------------------------------------------------------
-
-namespace {
-
-struct ByteReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-size_t read_bytes(void* buffer, size_t size, size_t count, void* stream) {
-    auto* r = static_cast<ByteReader*>(stream);
-    size_t want = size * count;
-    if (want > r->size - r->pos) return 0;
-    std::memcpy(buffer, r->data + r->pos, want);
-    r->pos += want;
-    return count;
-}
-
-// The file's bytes, at most `limit` + 1 of them so that an oversized file shows as one.
-bool read_file(const std::wstring& path, size_t limit, std::vector<uint8_t>* out) {
-    FILE* f = _wfopen(path.c_str(), L"rb");
+bool read_device_file(const wchar_t* path, size_t limit, std::vector<uint8_t>* out) {
+    FILE* f = _wfopen(path, L"rb");
     if (!f) return false;
-    out->resize(limit + 1);
-    size_t n = std::fread(out->data(), 1, out->size(), f);
-    bool ok = !std::ferror(f);
+    out->clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while (out->size() <= limit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f) && out->size() <= limit;
     std::fclose(f);
-    out->resize(n);
     return ok;
 }
 
-}  // namespace
+// ---- save states -----------------------------------------------------------------------------
 
-// The core's loader carries on past a short block and leaves the machine as far as it got, so
-// the whole file is read and checked first, and a load that still fails part-way is undone
-// from a copy of the machine taken just before.
+// The whole file is read first, so that the core refuses an unfit one before the machine changes.
 int load_state_file(const std::wstring& path) {
-    const size_t current = core_state_size();
     std::vector<uint8_t> file;
-    if (!read_file(path, current, &file)) return 1;
-    // Older versions hold fewer blocks, so no state is longer than one of this version.
-    if (file.size() < 32 || file.size() > current || std::memcmp(file.data(), "Vexo", 4) != 0) return 1;
-    uint32_t version = file[8] | (file[9] << 8) | (file[10] << 16) | (uint32_t(file[11]) << 24);
-    if (version > core_version) return 1;
-
-    std::vector<uint8_t> backup(current);
-    if (core_state_save_memory(backup.data(), backup.size()) != 0) return 1;
-    ByteReader reader{file.data(), file.size(), 0};
-    if (core_state_load(&reader, read_bytes) == 0 && reader.pos == file.size()) return 0;
-    core_state_load_memory(backup.data(), backup.size());
-    return 1;
+    if (!read_device_file(path.c_str(), core_state_max_size, &file)) return 1;
+    return core_state_load_memory(file.data(), file.size());
 }
 
 int save_state_file(const std::wstring& path) {

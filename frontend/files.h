@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/filedialog.h"
 
@@ -44,6 +45,10 @@ constexpr size_t tga_header_bytes = 18;
 std::string tga_image(const uint8_t* pixels, int32_t x_pitch, int32_t y_pitch, uint32_t width,
                       uint32_t height);
 int grab_screen();  // 0 when a file was written, 1 otherwise
+
+// files.cpp: the bytes of a file on the device; false when it cannot be opened or read or holds
+// more than `limit` bytes.
+bool read_device_file(const wchar_t* path, size_t limit, std::vector<uint8_t>* out);
 
 // files.cpp: a file the user cares about is never rewritten in place. The bytes go to a new
 // file beside it, which replaces the old one once written, flushed and closed; on any failure

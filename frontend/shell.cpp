@@ -1,6 +1,5 @@
 #include "frontend/shell.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -80,18 +79,9 @@ void open_display_again() {
 
 // The cartridge through the device's file system, so that its path obeys the device's rules.
 int load_cartridge(const wchar_t* path) {
-    FILE* f = _wfopen(path, L"rb");
-    if (!f) return 1;
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
     // Far above any cartridge or archive of one: a larger file is not a cartridge.
-    constexpr size_t limit = 64u << 20;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= limit)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    bool failed = std::ferror(f) || bytes.size() > limit;
-    std::fclose(f);
-    if (failed) return 1;
+    if (!read_device_file(path, 64u << 20, &bytes)) return 1;
     return core_load_memory(bytes.data(), bytes.size(), &rom_image, &rom_size);
 }
 

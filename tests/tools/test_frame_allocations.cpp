@@ -35,23 +35,18 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 TEST(FrameAllocations, NoneWhileFramesRun) {
-    const std::vector<std::string> names = testrom_names();
-    ASSERT_GE(names.size(), 12u) << "the test cartridges are missing: build the testroms target";
-    for (const std::string& name : names) {
-        for (bool fast : {false, true}) {
-            SCOPED_TRACE(name + (fast ? ", fast loop" : ", accurate loop"));
-            RunnerConfig config;
-            if (fast) config.options |= OPT_FAST;
-            if (!start_testrom(name, config)) continue;
-            for (int f = 0; f < 5; ++f) runner_frame(0);
-            allocations = 0;
-            counting = true;
-            for (int f = 0; f < 60; ++f) runner_frame(f % 20 < 10 ? 0 : 0x19u);
-            counting = false;
-            EXPECT_EQ(allocations.load(), 0) << "allocations in 60 frames";
-            runner_stop();
-        }
-    }
+    for_each_testrom_and_loop([](const std::string& name, bool fast) {
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        if (!start_testrom(name, config)) return;
+        for (int f = 0; f < 5; ++f) runner_frame(0);
+        allocations = 0;
+        counting = true;
+        for (int f = 0; f < 60; ++f) runner_frame(f % 20 < 10 ? 0 : 0x19u);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << "allocations in 60 frames";
+        runner_stop();
+    });
 }
 
 }  // namespace

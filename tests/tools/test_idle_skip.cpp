@@ -52,23 +52,18 @@ Recording record(const std::string& name, bool fast, bool skip) {
 }
 
 TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
-    const std::vector<std::string> names = testrom_names();
-    ASSERT_GE(names.size(), 12u) << "the test cartridges are missing: build the testroms target";
-    for (const std::string& name : names) {
-        for (bool fast : {false, true}) {
-            SCOPED_TRACE(name + (fast ? ", fast loop" : ", accurate loop"));
-            const Recording off = record(name, fast, false);
-            const Recording on = record(name, fast, true);
-            ASSERT_EQ(off.pictures.size(), size_t(frames));
-            ASSERT_EQ(on.pictures.size(), size_t(frames));
-            for (int f = 0; f < frames; ++f) {
-                ASSERT_EQ(on.pictures[size_t(f)], off.pictures[size_t(f)]) << "picture of frame " << f;
-                ASSERT_EQ(on.sounds[size_t(f)], off.sounds[size_t(f)]) << "sound of frame " << f;
-            }
-            EXPECT_TRUE(on.state == off.state) << "machine state after the last frame";
-            EXPECT_EQ(off.counts.cpu68k_skipped + off.counts.z80_skipped, 0u) << "skipping while off";
+    for_each_testrom_and_loop([](const std::string& name, bool fast) {
+        const Recording off = record(name, fast, false);
+        const Recording on = record(name, fast, true);
+        ASSERT_EQ(off.pictures.size(), size_t(frames));
+        ASSERT_EQ(on.pictures.size(), size_t(frames));
+        for (int f = 0; f < frames; ++f) {
+            ASSERT_EQ(on.pictures[size_t(f)], off.pictures[size_t(f)]) << "picture of frame " << f;
+            ASSERT_EQ(on.sounds[size_t(f)], off.sounds[size_t(f)]) << "sound of frame " << f;
         }
-    }
+        EXPECT_TRUE(on.state == off.state) << "machine state after the last frame";
+        EXPECT_EQ(off.counts.cpu68k_skipped + off.counts.z80_skipped, 0u) << "skipping while off";
+    });
 }
 
 // The wait-loop cartridges are what the skipping is for: it must take most of their waiting (a

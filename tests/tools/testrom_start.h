@@ -34,3 +34,16 @@ inline std::vector<std::string> testrom_names() {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Runs body(name, fast) for every assembled cartridge in the accurate and then the fast frame
+// loop, each run traced by its cartridge and loop.
+template <class Body>
+void for_each_testrom_and_loop(Body body) {
+    const std::vector<std::string> names = testrom_names();
+    ASSERT_GE(names.size(), 12u) << "the test cartridges are missing: build the testroms target";
+    for (const std::string& name : names)
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(name + (fast ? ", fast loop" : ", accurate loop"));
+            body(name, fast);
+        }
+}
