@@ -94,9 +94,10 @@ TEST_F(GameFiles, UnfitStateFilesLeaveTheGameAsItWas) {
     EXPECT_EQ(machine_state(), before);
 }
 
-TEST_F(GameFiles, StateOfOtherOptionsFailsPartWayAndIsUndone) {
-    // Saved without the sound processors, the file lacks the last three blocks: the core's
-    // loader runs out of data after the 68000 and video blocks have already been overwritten.
+TEST_F(GameFiles, StateOfOtherOptionsIsRefusedBeforeAnythingLoads) {
+    // Saved without the sound processors, the file lacks the last three blocks: it is refused
+    // whole, where the core's stream loader alone runs out of data after the 68000 and video
+    // blocks have already been overwritten.
     core_eject();
     core_exit();
     std::free(rom_image);
