@@ -126,15 +126,8 @@ inline uint64_t opaque_bytes(uint32_t bits, bool hflip) {
            uint64_t(marks[(o >> 8) & 0xFF]) << 32 | uint64_t(marks[o & 0xFF]) << 48;
 }
 
-// Opaque pixels of a high-priority tile reset their state.
-inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
-    uint64_t v;
-    std::memcpy(&v, shadow_state + pos, 8);
-    v &= ~(opaque_bytes(bits, hflip) * 0xFF);
-    std::memcpy(shadow_state + pos, &v, 8);
-}
-
-// The same from a row's colours, zero where transparent.
+// Opaque pixels of a high-priority tile reset their state; c holds the row's colours, zero
+// where transparent.
 inline void shadow_clear_colours(int pos, u16x8 c) {
     // Each pixel's all-ones or zero lane narrowed to a byte, four pixels per half.
     uint64_t lanes[2];
@@ -151,7 +144,7 @@ inline void shadow_clear_colours(int pos, u16x8 c) {
     std::memcpy(shadow_state + pos, &v, 8);
 }
 
-// The same without a branch on the tile's priority (high = 0 or 1).
+// The same from a pattern row, without a branch on the tile's priority (high = 0 or 1).
 inline void shadow_clear_opaque_if(int pos, uint32_t bits, bool hflip, unsigned high) {
     uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);
