@@ -87,27 +87,7 @@ inline uint32_t pattern_row_bits(unsigned word_index) {
 }
 inline void put_row(int x, uint32_t ordered, const uint32_t* pairs) {
     assert(x >= -8 && x <= 320);
-    put_pixels(line_buffer + line_buffer_left + x, ordered, pairs);
-}
-
-// Whole rows of eight pixels; blend_pixels draws over what lies beneath.
-inline void load_pixels(u16x8& v, const uint16_t* source) { std::memcpy(&v, source, 16); }
-inline void store_pixels(uint16_t* target, u16x8 v) { std::memcpy(target, &v, 16); }
-
-inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
-    put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3]);
-}
-
-// True when the row is fully transparent.
-inline bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base) {
-    const uint32_t bits = pattern_row_bits(word_index);
-    draw_row(x, bits, palette_base, false);
-    return bits == 0;
-}
-inline bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base) {
-    const uint32_t bits = pattern_row_bits(word_index);
-    draw_row(x, bits, palette_base, true);
-    return bits == 0;
+    blend_pixels(line_buffer + line_buffer_left + x, pair_colours(ordered, pairs));
 }
 
 inline void shadow_mark_tile(int pos, unsigned high) {
