@@ -12,7 +12,6 @@ uint32_t looks_built_from[4];
 bool looks_built;
 
 // Transparent rows are remembered by entry and pattern row, as in the plane pass.
-constexpr uint32_t no_key = 1u << 19;
 inline uint32_t row_key(unsigned e, unsigned r) { return e | r << 16; }
 
 inline uint32_t entry_row_bits(unsigned e, unsigned r) { return pattern_row_bits(entry_row_index(e, r)); }
@@ -109,7 +108,7 @@ void draw_window(int first_pair, int end_pair, int pass) {
     if (int(lead >> 15) != pass) return;
     if (first_pair >= end_pair) return;
     const bool shadow = shadow_active;
-    uint32_t transparent = no_key;
+    uint32_t transparent = pass_no_key;
     for (int c = 2 * first_pair; c < 2 * end_pair; ++c) {
         const unsigned e = vram[(row_base + unsigned(c)) & 0x7FFF];
         const int x = 8 * c;
@@ -117,8 +116,8 @@ void draw_window(int first_pair, int end_pair, int pass) {
         const uint32_t key = row_key(e, r);
         if (key == transparent) continue;
         const uint32_t bits = entry_row_bits(e, r);
-        put_row(x, oriented(bits, e & 0x800), entry_pairs[(e >> 11) & 15]);
+        put_row(x, oriented(bits, entry_hflip(e)), entry_pairs[(e >> 11) & 15]);
         if (bits == 0) transparent = key;
-        else if (shadow) shadow_clear_opaque_if(x + 8, bits, e & 0x800, e >> 15);
+        else if (shadow) shadow_clear_opaque_if(x + 8, bits, entry_hflip(e), e >> 15);
     }
 }

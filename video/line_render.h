@@ -87,27 +87,7 @@ inline uint32_t pattern_row_bits(unsigned word_index) {
 }
 inline void put_row(int x, uint32_t ordered, const uint32_t* pairs) {
     assert(x >= -8 && x <= 320);
-    put_pixels(line_buffer + line_buffer_left + x, ordered, pairs);
-}
-
-// Whole rows of eight pixels; blend_pixels draws over what lies beneath.
-inline void load_pixels(u16x8& v, const uint16_t* source) { std::memcpy(&v, source, 16); }
-inline void store_pixels(uint16_t* target, u16x8 v) { std::memcpy(target, &v, 16); }
-
-inline void draw_row(int x, uint32_t bits, unsigned palette_base, bool hflip) {
-    put_row(x, oriented(bits, hflip), pixel_pairs[hflip][(palette_base >> 4) & 3]);
-}
-
-// True when the row is fully transparent.
-inline bool draw_pattern_row(int x, unsigned word_index, unsigned palette_base) {
-    const uint32_t bits = pattern_row_bits(word_index);
-    draw_row(x, bits, palette_base, false);
-    return bits == 0;
-}
-inline bool draw_pattern_row_hflip(int x, unsigned word_index, unsigned palette_base) {
-    const uint32_t bits = pattern_row_bits(word_index);
-    draw_row(x, bits, palette_base, true);
-    return bits == 0;
+    blend_pixels(line_buffer + line_buffer_left + x, pair_colours(ordered, pairs));
 }
 
 inline void shadow_mark_tile(int pos, unsigned high) {
@@ -126,15 +106,8 @@ inline uint64_t opaque_bytes(uint32_t bits, bool hflip) {
            uint64_t(marks[(o >> 8) & 0xFF]) << 32 | uint64_t(marks[o & 0xFF]) << 48;
 }
 
-// Opaque pixels of a high-priority tile reset their state.
-inline void shadow_clear_opaque(int pos, uint32_t bits, bool hflip) {
-    uint64_t v;
-    std::memcpy(&v, shadow_state + pos, 8);
-    v &= ~(opaque_bytes(bits, hflip) * 0xFF);
-    std::memcpy(shadow_state + pos, &v, 8);
-}
-
-// The same from a row's colours, zero where transparent.
+// Opaque pixels of a high-priority tile reset their state; c holds the row's colours, zero
+// where transparent.
 inline void shadow_clear_colours(int pos, u16x8 c) {
     // Each pixel's all-ones or zero lane narrowed to a byte, four pixels per half.
     uint64_t lanes[2];
@@ -151,7 +124,7 @@ inline void shadow_clear_colours(int pos, u16x8 c) {
     std::memcpy(shadow_state + pos, &v, 8);
 }
 
-// The same without a branch on the tile's priority (high = 0 or 1).
+// The same from a pattern row, without a branch on the tile's priority (high = 0 or 1).
 inline void shadow_clear_opaque_if(int pos, uint32_t bits, bool hflip, unsigned high) {
     uint64_t v;
     std::memcpy(&v, shadow_state + pos, 8);

@@ -62,7 +62,6 @@ uint32_t shadow_operators_removed(uint32_t bits, unsigned palette_base) {
 }
 
 void shadow_final_pass() {
-    typedef uint8_t u8x16 __attribute__((vector_size(16)));
     uint16_t* px = line_buffer + line_buffer_left;
     const uint8_t* state = shadow_state + 8;
     for (int x = 0; x < 320; x += 16) {

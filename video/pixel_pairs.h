@@ -44,19 +44,17 @@ typedef uint32_t u32x4 __attribute__((vector_size(16)));
 typedef uint16_t u16x8 __attribute__((vector_size(16)));
 typedef uint8_t u8x16 __attribute__((vector_size(16)));
 typedef uint64_t u64x2 __attribute__((vector_size(16)));
+inline void load_pixels(u16x8& v, const uint16_t* source) { std::memcpy(&v, source, 16); }
+inline void store_pixels(uint16_t* target, u16x8 v) { std::memcpy(target, &v, 16); }
+// Draws the nonzero pixels over what lies beneath.
 inline void blend_pixels(uint16_t* target, u16x8 c) {
-    uint8_t* dst = reinterpret_cast<uint8_t*>(target);
     u16x8 d;
-    std::memcpy(&d, dst, 16);
-    d = (d & reinterpret_cast<u16x8>(c == 0)) | c;
-    std::memcpy(dst, &d, 16);
+    load_pixels(d, target);
+    store_pixels(target, (d & reinterpret_cast<u16x8>(c == 0)) | c);
 }
 // The host colours of a pattern row in drawing order, 0 for transparent pixels.
 inline u16x8 pair_colours(uint32_t ordered, const uint32_t* pairs) {
     const u32x4 c = {pairs[ordered >> 24], pairs[(ordered >> 16) & 0xFF],
                      pairs[(ordered >> 8) & 0xFF], pairs[ordered & 0xFF]};
     return reinterpret_cast<u16x8>(c);
-}
-inline void put_pixels(uint16_t* target, uint32_t ordered, const uint32_t* pairs) {
-    blend_pixels(target, pair_colours(ordered, pairs));
 }

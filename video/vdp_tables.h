@@ -33,7 +33,6 @@ inline int sprite_height(const uint16_t* s) { return 8 * (((s[1] >> 8) & 3) + 1)
 
 // Name-table entry fields.
 inline bool entry_priority(unsigned e) { return e & 0x8000; }
-inline unsigned entry_palette_base(unsigned e) { return (e >> 9) & 0x30; }
 inline bool entry_vflip(unsigned e) { return e & 0x1000; }
 inline bool entry_hflip(unsigned e) { return e & 0x0800; }
 inline unsigned entry_pattern(unsigned e) { return e & 0x7FF; }

@@ -154,14 +154,17 @@ TEST_F(LineScene, PatternRowPrimitives) {
     };
     for (auto c : cases) {
         std::fill_n(line_buffer, line_buffer_size, uint16_t(0xAAAA));
-        const bool empty = c.hflip ? draw_pattern_row_hflip(-3, 0x100, 16) : draw_pattern_row(-3, 0x100, 16);
-        EXPECT_FALSE(empty) << c.what;
+        const uint32_t bits = pattern_row_bits(0x100);
+        put_row(-3, oriented(bits, c.hflip), pixel_pairs[c.hflip][1]);
+        EXPECT_NE(bits, 0u) << c.what;
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(line_buffer[line_buffer_left - 3 + j], c.expected[j] ? c.expected[j] : 0xAAAA) << c.what << " " << j;
         EXPECT_EQ(line_buffer[line_buffer_left - 4], 0xAAAA) << c.what;
         EXPECT_EQ(line_buffer[line_buffer_left + 5], 0xAAAA) << c.what;
     }
-    EXPECT_TRUE(draw_pattern_row(0, 0x200, 0)) << "an all-zero row reports itself";
+    const uint32_t blank = pattern_row_bits(0x200);
+    put_row(0, oriented(blank, false), pixel_pairs[0][0]);
+    EXPECT_EQ(blank, 0u) << "an all-zero row reports itself";
     EXPECT_EQ(line_buffer[line_buffer_left], 0xAAAA);
 }
 
