@@ -13,8 +13,10 @@ constexpr size_t max_lines = 100000;
 
 }  // namespace
 
+bool call_log_kept() { return device_backend() == Backend::Headless; }
+
 void call_log(std::string line) {
-    if (device_backend() != Backend::Headless) return;
+    if (!call_log_kept()) return;
     std::lock_guard lock(log_mutex);
     if (log_lines.size() < max_lines) log_lines.push_back(std::move(line));
 }

@@ -7,5 +7,7 @@
 
 // calllog.cpp
 void call_log(std::string line);  // one call, e.g. "GXOpenDisplay(1) = 1"
+// Whether lines are kept: callers on a per-frame path skip building the line when not.
+bool call_log_kept();
 std::vector<std::string> call_log_lines();
 void call_log_clear();

@@ -49,27 +49,6 @@ std::wstring parent_of(const std::wstring& folder) {
     return p == 0 || p == std::wstring::npos ? L"\\" : folder.substr(0, p);
 }
 
-bool glob(const wchar_t* p, const wchar_t* s) {
-    // Iterative '*' matching with one backtrack point.
-    const wchar_t *star = nullptr, *resume = nullptr;
-    while (*s) {
-        if (*p == L'?' || (*p && *p != L'*' && wide_fold(*p) == wide_fold(*s))) {
-            ++p;
-            ++s;
-        } else if (*p == L'*') {
-            star = p++;
-            resume = s;
-        } else if (star) {
-            p = star + 1;
-            s = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*p == L'*') ++p;
-    return *p == 0;
-}
-
 void list_folder(Chooser& c) {
     c.entries.clear();
     WIN32_FIND_DATAW fd;
@@ -356,7 +335,7 @@ bool filedialog_matches(const std::wstring& name, const std::wstring& patterns) 
         while (!p.empty() && p.front() == L' ') p.erase(p.begin());
         while (!p.empty() && p.back() == L' ') p.pop_back();
         // "*.*" means every name, with or without a dot, as on the device.
-        if (p == L"*.*" || (!p.empty() && glob(p.c_str(), name.c_str()))) return true;
+        if (p == L"*.*" || (!p.empty() && wide_wildcard_match(p, name))) return true;
         if (end == std::wstring::npos) break;
         start = end + 1;
     }

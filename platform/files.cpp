@@ -197,25 +197,6 @@ bool fill_find_data(const std::string& host, const std::wstring& name, WIN32_FIN
     return true;
 }
 
-bool wildcard_match(std::wstring_view pattern, std::wstring_view name) {
-    size_t p = 0, n = 0, star = std::wstring_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
-            ++p, ++n;
-        } else if (p < pattern.size() && pattern[p] == L'*') {
-            star = p++;
-            resume = n;
-        } else if (star != std::wstring_view::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == L'*') ++p;
-    return p == pattern.size();
-}
-
 }  // namespace
 
 bool device_path_to_host(LPCWSTR device_path, std::string* host_path) {
@@ -362,7 +343,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
     }
     FindState state;
     for (const auto& [folded, name] : names) {
-        if (!wildcard_match(pattern, folded)) continue;
+        if (!wide_wildcard_match(pattern, folded)) continue;
         Parts entry_parts = folder_parts;
         entry_parts.push_back(name);
         std::string host;

@@ -13,6 +13,7 @@
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/gdi_internal.h"
+#include "platform/text.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -65,23 +66,6 @@ TTF_Font* open_font(int face, int points) {
     else TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     f.open[key] = font;
     return font;
-}
-
-std::string utf8(const std::wstring& s) {
-    std::string out;
-    for (wchar_t wc : s) {
-        auto c = uint32_t(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // A LOGFONT made concrete: the SDL font and the horizontal stretch.
@@ -139,7 +123,7 @@ Face resolve(const LOGFONTW& lf) {
 int text_width(const Face& face, const std::wstring& s) {
     if (!face.font || s.empty()) return 0;
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(face.font, utf8(s).c_str(), &w, &h) != 0) return 0;
+    if (TTF_SizeUTF8(face.font, utf8_from_wide(s).c_str(), &w, &h) != 0) return 0;
     return int(std::lround(w * face.x_scale));
 }
 
@@ -155,7 +139,7 @@ void draw_line(const DrawTarget& t, const Face& face, const std::wstring& s, int
                COLORREF color, const RECT& clip) {
     if (!face.font || s.empty()) return;
     SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* surf = TTF_RenderUTF8_Blended(face.font, utf8(s).c_str(), white);
+    SDL_Surface* surf = TTF_RenderUTF8_Blended(face.font, utf8_from_wide(s).c_str(), white);
     if (!surf) return;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surf);

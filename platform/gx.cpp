@@ -15,8 +15,9 @@ bool display_open = false;
 bool input_open = false;
 bool drawing = false;
 
+// GXBeginDraw and GXEndDraw run every frame: the windowed backend keeps no log, so it builds no line.
 int logged(const std::string& call, int result) {
-    call_log(call + " = " + std::to_string(result));
+    if (call_log_kept()) call_log(call + " = " + std::to_string(result));
     return result;
 }
 

@@ -64,7 +64,7 @@ void post(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT pt = {0, 0}) 
 }
 
 bool accepts_input(HWND hwnd) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
+    for (Window* w = window_get(hwnd); w; w = window_container(w))
         if (!w->enabled()) return false;
     return hwnd != nullptr;
 }

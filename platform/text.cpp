@@ -123,3 +123,24 @@ bool wide_iequal(std::wstring_view a, std::wstring_view b) {
         if (wide_fold(a[i]) != wide_fold(b[i])) return false;
     return true;
 }
+
+bool wide_wildcard_match(std::wstring_view pattern, std::wstring_view name) {
+    // One backtrack point: on a mismatch the last '*' takes one more character.
+    size_t p = 0, n = 0, star = std::wstring_view::npos, resume = 0;
+    while (n < name.size()) {
+        const bool literal = p < pattern.size() && pattern[p] != L'*';
+        if (literal && (pattern[p] == L'?' || wide_fold(pattern[p]) == wide_fold(name[n]))) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::wstring_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}

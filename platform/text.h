@@ -16,3 +16,5 @@ std::wstring wide_from_utf8(std::string_view text);  // malformed bytes become U
 wchar_t wide_fold(wchar_t c);
 std::wstring wide_fold(std::wstring_view text);  // every character folded
 bool wide_iequal(std::wstring_view a, std::wstring_view b);
+// A name against a pattern of '*' (any run) and '?' (any one character).
+bool wide_wildcard_match(std::wstring_view pattern, std::wstring_view name);

@@ -75,6 +75,16 @@ bool format_ok(const WAVEFORMATEX& f) {
            f.nSamplesPerSec >= 1000 && f.nSamplesPerSec <= 192000;
 }
 
+// The dispatcher sends what is still done, then ends.
+void stop_dispatcher(WaveOut* w) {
+    {
+        std::lock_guard lock(w->m);
+        w->stopping = true;
+    }
+    w->cv.notify_all();
+    w->dispatcher.join();
+}
+
 void stop_device(WaveOut* w) {
     if (device_backend() == Backend::Sdl2)
         sdl_audio_close(w);
@@ -157,12 +167,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
                 open_device = w;
                 *phwo = reinterpret_cast<HWAVEOUT>(w);
             } else {
-                {
-                    std::lock_guard wl(w->m);
-                    w->stopping = true;
-                }
-                w->cv.notify_all();
-                w->dispatcher.join();
+                stop_dispatcher(w);
                 delete w;
                 r = MMSYSERR_NODRIVER;
             }
@@ -185,12 +190,7 @@ MMRESULT waveOutClose(HWAVEOUT hwo) {
         if (!w->queue.empty()) return WAVERR_STILLPLAYING;
     }
     stop_device(w);
-    {
-        std::lock_guard lock(w->m);
-        w->stopping = true;
-    }
-    w->cv.notify_all();
-    w->dispatcher.join();
+    stop_dispatcher(w);
     {
         std::lock_guard lock(devices_mutex);
         open_device = nullptr;

@@ -78,7 +78,7 @@ void invalidate_tree(Window* w) {
 }  // namespace
 
 bool window_within(HWND hwnd, HWND ancestor) {
-    for (Window* w = window_get(hwnd); w; w = w->child() ? window_get(w->parent) : nullptr)
+    for (Window* w = window_get(hwnd); w; w = window_container(w))
         if (w->handle == ancestor) return true;
     return false;
 }
@@ -122,9 +122,7 @@ RECT window_visible_rect(HWND hwnd) {
     Window* w = window_get(hwnd);
     if (!w) return RECT{0, 0, 0, 0};
     RECT r = w->rect;
-    for (Window* p = w->child() ? window_get(w->parent) : nullptr; p;
-         p = p->child() ? window_get(p->parent) : nullptr)
-        r = intersect(r, p->rect);
+    for (Window* p = window_container(w); p; p = window_container(p)) r = intersect(r, p->rect);
     return intersect(r, RECT{0, 0, device().width, device().height});
 }
 
@@ -324,7 +322,7 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND c : std::vector<HWND>(w->children)) DestroyWindow(c);
     RECT rect = w->rect;
     bool was_top = !w->child();
-    if (Window* p = w->child() ? window_get(w->parent) : nullptr)
+    if (Window* p = window_container(w))
         p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
     s.stack.erase(std::remove(s.stack.begin(), s.stack.end(), hwnd), s.stack.end());
     s.records.erase(reinterpret_cast<uintptr_t>(hwnd));

@@ -47,6 +47,8 @@ inline POINT lparam_point(LPARAM lparam) {
 
 // Records (window.cpp).
 Window* window_get(HWND hwnd);
+// The window a child sits in; null for a top-level window, whose `parent` is its owner.
+inline Window* window_container(const Window* w) { return w->child() ? window_get(w->parent) : nullptr; }
 // The record a built-in class keeps behind its window, or null.
 template <typename T>
 T* window_state(HWND hwnd) {

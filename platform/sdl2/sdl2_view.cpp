@@ -115,18 +115,28 @@ void present() {
     view_size(&w, &h);
     if (surf->w < w || surf->h < h) return;
     const int s = v.options.scale;
+    // The turn is the same for every pixel: where device (0, 0) lands, and how a step across or
+    // down the device moves in the view.
+    int ox, oy, ax, ay, dx, dy;
+    to_view(0, 0, &ox, &oy);
+    to_view(1, 0, &ax, &ay);
+    to_view(0, 1, &dx, &dy);
+    ax -= ox, ay -= oy, dx -= ox, dy -= oy;
+    const int width = device().width, height = device().height;
+    const ptrdiff_t step = device().gx_x_pitch / 2;
     SDL_LockSurface(surf);
     auto* base = static_cast<uint8_t*>(surf->pixels);
-    for (int y = 0; y < device().height; ++y)
-        for (int x = 0; x < device().width; ++x) {
-            uint32_t c = v.lut[*device_pixel(x, y)];
-            int vx, vy;
-            to_view(x, y, &vx, &vy);
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* src = device_pixel(0, y);
+        int vx = ox + y * dx, vy = oy + y * dy;
+        for (int x = 0; x < width; ++x, src += step, vx += ax, vy += ay) {
+            uint32_t c = v.lut[*src];
             for (int j = 0; j < s; ++j) {
                 auto* row = reinterpret_cast<uint32_t*>(base + size_t(vy * s + j) * size_t(surf->pitch)) + vx * s;
                 for (int i = 0; i < s; ++i) row[i] = c;
             }
         }
+    }
     SDL_UnlockSurface(surf);
     SDL_UpdateWindowSurface(v.window);
     v.shown_generation = device_screen_generation();

@@ -1,6 +1,7 @@
 // A fresh headless device with a fresh window system, and helpers to look at its screen.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,27 +51,27 @@ protected:
             DispatchMessageW(&m);
         }
     }
-    // Rows (top, bottom exclusive) of pixels differing from `back` within a rectangle.
-    static std::pair<int, int> ink_rows(const RECT& r, uint16_t back) {
-        int top = -1, bottom = -1;
+    // The box (right and bottom exclusive) of pixels differing from `back` within a rectangle;
+    // every side is -1 when there are none.
+    static RECT ink_box(const RECT& r, uint16_t back) {
+        RECT box{-1, -1, -1, -1};
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 if (pixel(x, y) != back) {
-                    if (top < 0) top = y;
-                    bottom = y + 1;
+                    if (box.top < 0) box.top = y;
+                    box.bottom = y + 1;
+                    if (box.left < 0 || x < box.left) box.left = x;
+                    box.right = std::max<LONG>(box.right, x + 1);
                 }
-        return {top, bottom};
+        return box;
+    }
+    static std::pair<int, int> ink_rows(const RECT& r, uint16_t back) {
+        RECT b = ink_box(r, back);
+        return {b.top, b.bottom};
     }
     static std::pair<int, int> ink_columns(const RECT& r, uint16_t back) {
-        int left = -1, right = -1;
-        for (int x = r.left; x < r.right; ++x)
-            for (int y = r.top; y < r.bottom; ++y)
-                if (pixel(x, y) != back) {
-                    if (left < 0) left = x;
-                    right = x + 1;
-                    break;
-                }
-        return {left, right};
+        RECT b = ink_box(r, back);
+        return {b.left, b.right};
     }
     static bool logged(const std::string& part) {
         for (auto& l : call_log_lines())
