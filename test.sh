@@ -18,6 +18,9 @@ else
 fi
 # Which folder may include which.
 tools/scripts/check_layers.sh || status=1
+# Where machine state lives outside the machine record.
+echo "Mutable data of the core's libraries:"
+tools/scripts/machine_symbols.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)") || status=1
 # The CP/M exercisers run billions of instructions: once, in the optimised build, is enough.
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)" -LE exerciser) || status=1
