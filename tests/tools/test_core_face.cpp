@@ -1,9 +1,13 @@
 // The core's face as its programs use it: states through memory and streams, refusing a bad
 // blob before anything changes (and saying why), re-rating between frames.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/vexo_core.h"
@@ -157,6 +161,26 @@ TEST_F(CoreFace, AStateOfAnotherCartridgeIsRefusedAndOlderStatesLoad) {
         }
         ASSERT_EQ(core_state_load_memory(before.data(), before.size()), 0);
     }
+}
+
+// A state file carries the checksum of its blocks: one damaged on the disk is refused whole.
+TEST_F(CoreFace, AStateFileDamagedOnTheDiskIsRefused) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(30);
+    const std::string path = ::testing::TempDir() + "vexo-sealed-" + std::to_string(getpid()) + ".mds";
+    ASSERT_EQ(core_state_save_path(path.c_str()), 0);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(5000);
+    const char byte = char(f.get());
+    EXPECT_EQ(core_state_load_path(path.c_str()), 0);
+    f.seekp(5000);
+    f.put(char(byte ^ 0x10));
+    f.close();
+    run(3);
+    const Bytes before = save_state();
+    EXPECT_EQ(core_state_load_path(path.c_str()), 1);
+    EXPECT_EQ(save_state(), before) << "the machine stays as it was";
+    std::remove(path.c_str());
 }
 
 // A stream that takes `room` bytes and then fails, as a full disk does.
