@@ -319,10 +319,17 @@ void load_locked() {
     }
     // Kept aside, not overwritten: the user may still want what is in it.
     const std::string aside = set_aside(path, [&](const std::string& name) {
-        return ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+        // A file system without the no-replace rename: a second name, then the first one goes.
+        if ((errno != EINVAL && errno != ENOSYS) || ::link(path.c_str(), name.c_str()) != 0) return false;
+        ::unlink(path.c_str());
+        return true;
     });
-    std::fprintf(stderr, "vexo: registry file %s is damaged; starting empty, old file kept as %s\n", path.c_str(),
-                 aside.c_str());
+    if (aside.empty())
+        std::fprintf(stderr, "vexo: registry file %s is damaged and cannot be set aside; starting empty\n", path.c_str());
+    else
+        std::fprintf(stderr, "vexo: registry file %s is damaged; starting empty, old file kept as %s\n", path.c_str(),
+                     aside.c_str());
 }
 
 bool write_file_locked() {
