@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -36,6 +37,16 @@ bool write_in_place(const char* path, bool (*write)(std::FILE*, void*), void* co
     return finish(f, write(f, context), false);
 }
 
+std::atomic<unsigned> temp_counter{0};
+
+// A short name of its own beside the target: two writers never share one, and a target whose
+// name is near the host's length limit still leaves room for it.
+std::string temp_name(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    return folder + ".vexo-" + std::to_string(getpid()) + "-" + std::to_string(temp_counter++) + ".tmp";
+}
+
 }  // namespace
 
 bool is_regular_file(const char* path) {
@@ -57,7 +68,7 @@ bool atomic_write_file(const char* path, bool (*write)(std::FILE*, void*), void*
     std::string temp;
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
-        temp = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
+        temp = temp_name(target);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

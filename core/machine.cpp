@@ -36,6 +36,7 @@ int cartridge_insert(uint8_t* image, uint32_t size) {
     }
     machine.rom = image;
     machine.romsize = image ? size : 0;
+    state_set_cartridge(image, machine.romsize);
     machine_reset(1);
     return 0;
 }

@@ -3,6 +3,7 @@
 // itself produces before anything runs on them.
 #include "core/savestate.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "core/z80_side.h"
 #include "sound/sound.h"
 #include "video/video.h"
+
+#include <zlib.h>
 
 // The raw blocks are memory images of little-endian words.
 static_assert(std::endian::native == std::endian::little);
@@ -328,10 +331,57 @@ int state_blocks(uint32_t mode, uint32_t version) {
     return 0;
 }
 
+namespace {
+
+constexpr size_t identity_at = 16;
+constexpr uint8_t identity_plain = 1, identity_sealed = 2;
+uint32_t cart_crc, cart_size;
+
+bool has_identity(const uint8_t* header) {
+    return std::memcmp(header + identity_at, ext_marker, 3) == 0 &&
+           (header[identity_at + 3] == identity_plain || header[identity_at + 3] == identity_sealed);
+}
+
+uint32_t body_crc(const uint8_t* data, size_t size) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (size_t at = state_header_size; at < size;) {
+        const uInt n = uInt(std::min<size_t>(size - at, 1u << 30));
+        crc = crc32(crc, data + at, n);
+        at += n;
+    }
+    return uint32_t(crc);
+}
+
+}  // namespace
+
+void state_set_cartridge(const uint8_t* image, uint32_t size) {
+    cart_size = image ? size : 0;
+    cart_crc = image ? uint32_t(crc32(crc32(0, nullptr, 0), image, size)) : 0;
+}
+
+const char* state_identity_refusal(const uint8_t* data, size_t size) {
+    if (!data || size < state_header_size || !has_identity(data)) return nullptr;
+    if (cart_size && (get32(data + identity_at + 4) != cart_crc || get32(data + identity_at + 8) != cart_size))
+        return "a state of another cartridge";
+    if (data[identity_at + 3] == identity_sealed && get32(data + identity_at + 12) != body_crc(data, size))
+        return "a damaged save state (its contents do not match their checksum)";
+    return nullptr;
+}
+
+void state_seal(uint8_t* data, size_t size) {
+    if (!data || size < state_header_size || !has_identity(data)) return;
+    data[identity_at + 3] = identity_sealed;
+    put32(data + identity_at + 12, body_crc(data, size));
+}
+
 int state_save_load() {
     uint8_t header[state_header_size] = {'V', 'e', 'x', 'o'};
     put32(header + 8, core_version);
     put32(header + 12, header_extra);
+    std::memcpy(header + identity_at, ext_marker, 3);
+    header[identity_at + 3] = identity_plain;
+    put32(header + identity_at + 4, cart_crc);
+    put32(header + identity_at + 8, cart_size);
     if (is_saving(state_mode)) {
         if (state_file) state_write(header, 1, sizeof header, state_file);
     } else if (is_loading(state_mode)) {

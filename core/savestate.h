@@ -29,6 +29,19 @@ extern bool state_optional_block;
 
 constexpr size_t state_header_size = 32;
 
+// The inserted cartridge's identity (CRC-32 and size of its image), worked out once at insert
+// and written into the reserved end of every state's header, which older readers skip: bytes
+// 16-19 a marker, 20-23 the CRC-32, 24-27 the size, 28-31 a CRC-32 of the blocks when the
+// marker's last byte is 2 (a sealed state; see state_seal).
+void state_set_cartridge(const uint8_t* image, uint32_t size);
+// Why a whole state (header and blocks) cannot be loaded into this cartridge, or null: another
+// cartridge's identity, or a sealed body that does not match its checksum. States without the
+// identity (older files) and a machine without a cartridge pass.
+const char* state_identity_refusal(const uint8_t* data, size_t size);
+// Adds the checksum of the blocks to a whole state in memory; a state without the identity is
+// left as it is. Worth its cost for files, not for the states a frontend keeps every frame.
+void state_seal(uint8_t* data, size_t size);
+
 int state_save_load();
 int state_blocks(uint32_t mode, uint32_t version);
 

@@ -127,10 +127,6 @@ int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
     return checked.failed ? 1 : 0;
 }
 
-size_t file_write(void* buffer, size_t size, size_t count, void* file) {
-    return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
-}
-
 }  // namespace
 
 int core_state_save(void* stream, CoreStreamFn write) { return run_state(stream, write, STATE_SAVE | STATE_PROCESS); }
@@ -163,10 +159,14 @@ int core_state_check(const uint8_t* data, size_t size, const char** why) {
         StateSizes sizes = state_sizes(version);
         if (size != sizes.plain && size != sizes.extended)
             reason = "a save state whose size does not fit its version and the sound and Z80 options";
+        else
+            reason = state_identity_refusal(data, size);
     }
     if (why) *why = reason ? reason : "";
     return reason ? 1 : 0;
 }
+
+void core_state_seal(uint8_t* data, size_t size) { state_seal(data, size); }
 
 int core_state_load_memory(const uint8_t* buffer, size_t size) {
     // Refused before anything is touched: a blob of another size or option set would load
@@ -183,10 +183,16 @@ struct FileSave {
     int rc;
 };
 
+// A file carries the checksum of its blocks, so that a damaged one is refused.
 bool write_state_file(std::FILE* f, void* context) {
     auto* s = static_cast<FileSave*>(context);
     s->opened = true;
-    s->rc = core_state_save(f, file_write);
+    std::vector<uint8_t> state(core_state_size());
+    s->rc = core_state_save_memory(state.data(), state.size());
+    if (s->rc == 0) {
+        state_seal(state.data(), state.size());
+        if (std::fwrite(state.data(), 1, state.size(), f) != state.size()) s->rc = 1;
+    }
     return s->rc == 0;
 }
 

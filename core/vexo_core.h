@@ -98,9 +98,13 @@ int core_state_load(void* stream, CoreStreamFn read);
 // A state's size in bytes for the current cartridge and options.
 size_t core_state_size();
 // Whether these bytes are a state this machine can load with its current options: the "Vexo"
-// marker, a version it knows and a size that fits that version and the options. 0 yes; 1 no,
-// with a one-line reason in *why (when why is not null).
+// marker, a version it knows, a size that fits that version and the options, and (when the
+// state names one) the inserted cartridge; a sealed state's blocks must match their checksum.
+// 0 yes; 1 no, with a one-line reason in *why (when why is not null).
 int core_state_check(const uint8_t* data, size_t size, const char** why);
+// Adds a checksum of the blocks to a state saved into memory, for one that goes into a file
+// (core_state_save_path does it itself). Too slow for states kept every frame.
+void core_state_seal(uint8_t* data, size_t size);
 // Into and from memory: 0 ok, 1 buffer too small, or not a state core_state_check accepts.
 int core_state_save_memory(uint8_t* buffer, size_t size);
 int core_state_load_memory(const uint8_t* buffer, size_t size);

@@ -221,13 +221,5 @@ int grab_screen() {
 // ---- replacing files -------------------------------------------------------------------------
 
 int write_file_replacing(const std::wstring& path, const void* data, size_t size) {
-    const std::wstring fresh = path + L".new";
-    FILE* f = _wfopen(fresh.c_str(), L"wb");
-    if (!f) return 1;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(fresh.c_str());
-    return ok ? 0 : 1;
+    return device_replace_file(path.c_str(), data, size) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "platform/device.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -51,6 +52,9 @@ DeviceModel rotated_buffer_model(DeviceModel m) {
 }
 
 void device_start(const DeviceModel& model, Backend backend) {
+    // A write past the host's file-size limit then fails, and is reported, instead of ending
+    // the program with the old file's replacement half done.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The services below still hold the old device's threads and handles: close them first.
     wave_reset();
     current_model = model;

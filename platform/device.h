@@ -48,7 +48,8 @@ DeviceModel rotated_buffer_model(DeviceModel model);
 // Set by the host program before the application starts; tests on the headless backend call it
 // again to start from a fresh device (screen cleared, time, keys, Game API, wave output, power,
 // libraries, mounts and the call log reset; the registry file is kept). Creates `root` when it
-// does not exist yet.
+// does not exist yet. SIGXFSZ is ignored from then on, so that a write past the file-size limit
+// fails as any other write does.
 void device_start(const DeviceModel& model, Backend backend);
 const DeviceModel& device();
 Backend device_backend();

@@ -56,6 +56,8 @@ void list_folder(Chooser& c) {
     if (h != INVALID_HANDLE_VALUE) {
         do {
             bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            // A FIFO or device would hang or never end whatever opened it.
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) continue;
             if (folder || filedialog_matches(fd.cFileName, c.patterns)) c.entries.push_back(Entry{fd.cFileName, folder});
         } while (FindNextFileW(h, &fd));
         FindClose(h);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ bool same_parts(const Parts& a, const Parts& b, size_t count) {
 
 // A name the device file system allows, and that reaches the host unchanged. Names of dots and
 // names ending in a dot or space are refused: the device would read them as other names.
+// The host's limit of 255 counts bytes of the encoded name.
 bool valid_name(std::wstring_view name, bool wildcards = false) {
     if (name.empty() || name.size() > 255) return false;
     for (wchar_t c : name) {
@@ -57,7 +59,7 @@ bool valid_name(std::wstring_view name, bool wildcards = false) {
     }
     if (name.back() == L'.' || name.back() == L' ') return false;
     std::string utf8;
-    return utf8_from_wide(name, &utf8);
+    return utf8_from_wide(name, &utf8) && utf8.size() <= 255;
 }
 
 // Splits a device path into names; "." parts vanish, ".." and bad names refuse the whole path.
@@ -185,7 +187,8 @@ bool fill_find_data(const std::string& host, const std::wstring& name, WIN32_FIN
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 || name.size() >= size_t(MAX_PATH)) return false;
     *d = WIN32_FIND_DATAW{};
-    d->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+    d->dwFileAttributes = S_ISDIR(st.st_mode)                 ? FILE_ATTRIBUTE_DIRECTORY
+                          : !S_ISREG(st.st_mode)               ? FILE_ATTRIBUTE_DEVICE
                           : ::access(host.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL
                                                               : FILE_ATTRIBUTE_READONLY;
     d->ftCreationTime = d->ftLastAccessTime = d->ftLastWriteTime = file_time(st.st_mtim);
@@ -245,20 +248,48 @@ FILE* _wfopen(LPCWSTR filename, LPCWSTR mode) {
         }
         if (*m != L't') narrow_mode += char(*m);
     }
+    const bool known = !narrow_mode.empty() && std::strchr("rwa", narrow_mode[0]);
     std::string host;
-    if (narrow_mode.empty() || !device_path_to_host(filename, &host)) {
-        errno = narrow_mode.empty() ? EINVAL : EACCES;
+    if (!known || !device_path_to_host(filename, &host)) {
+        errno = known ? EACCES : EINVAL;
         return nullptr;
     }
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        SetLastError(ERROR_ACCESS_DENIED);
+    const bool update = narrow_mode.find('+') != std::string::npos;
+    int flags = update ? O_RDWR : narrow_mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (narrow_mode[0] != 'r') flags |= O_CREAT;
+    if (narrow_mode[0] == 'a') flags |= O_APPEND;
+    const int fd = host_open_regular(host, flags);
+    if (fd < 0) {
+        SetLastError(error_from_errno(errno));
         return nullptr;
     }
-    FILE* f = std::fopen(host.c_str(), narrow_mode.c_str());
-    if (!f) SetLastError(error_from_errno(errno));
+    // Truncated only once known to be a regular file.
+    FILE* f = narrow_mode[0] == 'w' && ::ftruncate(fd, 0) != 0 ? nullptr : ::fdopen(fd, narrow_mode.c_str());
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        SetLastError(error_from_errno(error));
+    }
     return f;
+}
+
+int host_open_regular(const std::string& host_path, int flags) {
+    // Opened without blocking, so that a FIFO with no writer cannot hang the open, then looked
+    // at: only a regular file is handed out, and it then blocks as files do.
+    const int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {

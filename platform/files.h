@@ -31,12 +31,18 @@ std::string default_device_root();
 
 // files.cpp: C streams on device paths. Modes as fopen's ("rb", "wb", "w+b", ...). Null with
 // errno EACCES and last error ERROR_ACCESS_DENIED for a refused path.
+// Only regular files open: a FIFO, a device or a folder is refused at once (errno EINVAL or
+// EISDIR, last error ERROR_ACCESS_DENIED), never waited on.
 FILE* _wfopen(LPCWSTR filename, LPCWSTR mode);
+// The same for a host path: a descriptor open with `flags` (open's, e.g. O_RDONLY) on a regular
+// file, or -1 with errno set.
+int host_open_regular(const std::string& host_path, int flags);
 
 // files.cpp: files and folders.
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;  // a FIFO, socket or device: not to be opened
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 BOOL DeleteFileW(LPCWSTR lpFileName);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);

@@ -1,5 +1,8 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +38,7 @@ struct Key {
 };
 
 constexpr const char* file_marker = "Vexo registry 1";
+constexpr size_t registry_file_limit = 1 << 20;  // far beyond any registry the program writes
 constexpr const wchar_t* root_names[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
                                          L"HKEY_LOCAL_MACHINE", L"HKEY_USERS"};
 
@@ -50,6 +54,10 @@ std::string path_locked() {
     if (!file_path.empty()) return file_path;
     const std::string folder = host_config_folder();
     return folder.empty() ? std::string() : folder + "/registry.txt";
+}
+
+int hex_digit(char h) {
+    return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
 }
 
 // Text of a quoted string with its escapes.
@@ -105,8 +113,7 @@ bool unquote(const std::string& s, size_t& i, std::wstring* out) {
             if (close == std::string::npos || close == i + 2 || close > i + 10) return false;
             uint32_t code = 0;
             for (size_t k = i + 2; k < close; ++k) {
-                const char h = s[k];
-                const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+                const int digit = hex_digit(s[k]);
                 if (digit < 0) return false;
                 code = code * 16 + uint32_t(digit);
             }
@@ -128,55 +135,87 @@ bool valid_key_part(std::wstring_view part) {
     return utf8_from_wide(part, &utf8);
 }
 
-// The whole registry from the file's text, or nothing when any line is wrong.
-std::optional<std::map<std::wstring, Key>> parse(const std::string& data) {
-    std::map<std::wstring, Key> result;
+// A key line's path, or nothing.
+std::optional<std::wstring> key_line(const std::string& line) {
+    std::wstring path;
+    if (line.size() <= 2 || line.back() != ']' || !wide_from_utf8(line.substr(1, line.size() - 2), &path))
+        return std::nullopt;
+    const size_t slash = path.find(L'\\');
+    const std::wstring root = path.substr(0, slash);
+    bool known_root = false;
+    for (const wchar_t* r : root_names) known_root |= root == r;
+    if (!known_root) return std::nullopt;
+    for (size_t start = slash; start != std::wstring::npos;) {
+        const size_t next = path.find(L'\\', start + 1);
+        if (!valid_key_part(path.substr(start + 1, next - start - 1))) return std::nullopt;
+        start = next;
+    }
+    return path;
+}
+
+// A value line, or nothing.
+std::optional<Value> value_line(const std::string& line) {
+    size_t i = 0;
+    Value v;
+    if (!unquote(line, i, &v.name) || i >= line.size() || line[i] != '=') return std::nullopt;
+    const std::string rest = line.substr(i + 1);
+    if (rest.compare(0, 6, "dword:") == 0) {
+        if (rest.size() != 14) return std::nullopt;
+        for (size_t k = 6; k < rest.size(); ++k) {
+            const int digit = hex_digit(rest[k]);
+            if (digit < 0) return std::nullopt;
+            v.number = v.number * 16 + DWORD(digit);
+        }
+        v.type = REG_DWORD;
+        return v;
+    }
+    size_t j = 0;
+    if (!unquote(rest, j, &v.text) || j != rest.size()) return std::nullopt;
+    v.type = REG_SZ;
+    return v;
+}
+
+struct Parsed {
+    std::map<std::wstring, Key> keys;
+    size_t bad_lines = 0;
+};
+
+// The registry from the file's text. A line that cannot be read is dropped (and with a key
+// line, the values under it); only a file that is no registry or is cut short (no "end" as
+// its last line) gives nothing. An empty file is an empty registry.
+std::optional<Parsed> parse(const std::string& data) {
+    Parsed result;
+    if (data.empty()) return result;
     Key* current = nullptr;
     size_t pos = 0;
     bool first = true, ended = false;
     while (pos < data.size()) {
         const size_t nl = data.find('\n', pos);
-        if (nl == std::string::npos || ended) return std::nullopt;  // cut short, or past the end
-        const std::string line = data.substr(pos, nl - pos);
+        if (nl == std::string::npos) return std::nullopt;  // cut short
+        std::string line = data.substr(pos, nl - pos);
         pos = nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (first) {
             if (line != file_marker) return std::nullopt;
             first = false;
+        } else if (ended) {
+            if (!line.empty()) ++result.bad_lines;
         } else if (line == "end") {
             ended = true;
         } else if (line.empty()) {
-        } else if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
-            std::wstring path;
-            if (!wide_from_utf8(line.substr(1, line.size() - 2), &path)) return std::nullopt;
-            const size_t slash = path.find(L'\\');
-            const std::wstring root = path.substr(0, slash);
-            bool known_root = false;
-            for (const wchar_t* r : root_names) known_root |= root == r;
-            if (!known_root) return std::nullopt;
-            for (size_t start = slash; start != std::wstring::npos;) {
-                const size_t next = path.find(L'\\', start + 1);
-                if (!valid_key_part(path.substr(start + 1, next - start - 1))) return std::nullopt;
-                start = next;
+        } else if (line.front() == '[') {
+            auto path = key_line(line);
+            current = nullptr;
+            if (!path) {
+                ++result.bad_lines;
+                continue;
             }
-            auto [it, fresh] = result.try_emplace(wide_fold(path));
-            if (!fresh) return std::nullopt;
-            it->second.path = path;
-            current = &it->second;
+            Key& k = result.keys[wide_fold(*path)];
+            if (k.path.empty()) k.path = *path;
+            current = &k;
         } else {
-            size_t i = 0;
-            Value v;
-            if (!current || !unquote(line, i, &v.name) || i >= line.size() || line[i] != '=') return std::nullopt;
-            const std::string rest = line.substr(i + 1);
-            if (rest.size() == 14 && rest.compare(0, 6, "dword:") == 0 &&
-                rest.find_first_not_of("0123456789abcdef", 6) == std::string::npos) {
-                v.type = REG_DWORD;
-                v.number = DWORD(std::stoul(rest.substr(6), nullptr, 16));
-            } else {
-                size_t j = 0;
-                if (!unquote(rest, j, &v.text) || j != rest.size()) return std::nullopt;
-                v.type = REG_SZ;
-            }
-            if (!current->values.try_emplace(wide_fold(v.name), v).second) return std::nullopt;
+            auto v = value_line(line);
+            if (!current || !v || !current->values.try_emplace(wide_fold(v->name), *v).second) ++result.bad_lines;
         }
     }
     if (!ended) return std::nullopt;
@@ -202,29 +241,95 @@ std::string serialise() {
     return out + "end\n";
 }
 
+// Held while the file is read or replaced, so that two programs never interleave: the file
+// left is always one writer's whole file.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The first free name of "<path>.damaged", "<path>.damaged.2", ...: an earlier copy is never
+// overwritten. `place` puts the file there and fails with EEXIST when the name is taken.
+template <class Place>
+std::string set_aside(const std::string& path, Place place) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + ".damaged";
+        if (n > 1) aside += '.', aside += std::to_string(n);
+        if (place(aside)) return aside;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 void load_locked() {
     if (loaded) return;
     loaded = true;
     keys.clear();
     const std::string path = path_locked();
     if (path.empty()) return;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;  // no registry yet
+    FileLock lock(path);
+    const int fd = host_open_regular(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "vexo: cannot read registry file %s: %s; starting empty\n", path.c_str(),
+                         std::strerror(errno));
+        return;
+    }
+    // A file larger than any registry is not read whole: it is damaged.
     std::string data;
+    bool read_error = false;
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
-    const bool read_error = std::ferror(f);
-    std::fclose(f);
-    auto parsed = read_error ? std::nullopt : parse(data);
+    for (ssize_t n; data.size() <= registry_file_limit;) {
+        n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read_error = n < 0;
+            break;
+        }
+        data.append(buf, size_t(n));
+    }
+    ::close(fd);
+    auto parsed = read_error || data.size() > registry_file_limit ? std::nullopt : parse(data);
     if (parsed) {
-        keys = std::move(*parsed);
+        keys = std::move(parsed->keys);
+        if (parsed->bad_lines == 0) return;
+        // What could not be read is kept in a copy; the file itself stays until the next write.
+        const std::string copy = set_aside(path, [&](const std::string& aside) {
+            const int out = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (out < 0) return false;
+            const bool ok = ::write(out, data.data(), data.size()) == ssize_t(data.size());
+            ::close(out);
+            if (!ok) ::unlink(aside.c_str());
+            return ok;
+        });
+        std::fprintf(stderr, "vexo: registry file %s has %zu unreadable line(s), left out; a copy is kept as %s\n",
+                     path.c_str(), parsed->bad_lines, copy.c_str());
         return;
     }
     // Kept aside, not overwritten: the user may still want what is in it.
-    const std::string aside = path + ".damaged";
-    std::fprintf(stderr, "vexo: registry file %s is damaged; starting empty, old file kept as %s\n",
-                 path.c_str(), aside.c_str());
-    std::rename(path.c_str(), aside.c_str());
+    const std::string aside = set_aside(path, [&](const std::string& name) {
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+        // A file system without the no-replace rename: a second name, then the first one goes.
+        if ((errno != EINVAL && errno != ENOSYS) || ::link(path.c_str(), name.c_str()) != 0) return false;
+        ::unlink(path.c_str());
+        return true;
+    });
+    if (aside.empty())
+        std::fprintf(stderr, "vexo: registry file %s is damaged and cannot be set aside; starting empty\n", path.c_str());
+    else
+        std::fprintf(stderr, "vexo: registry file %s is damaged; starting empty, old file kept as %s\n", path.c_str(),
+                     aside.c_str());
 }
 
 bool write_file_locked() {
@@ -233,21 +338,12 @@ bool write_file_locked() {
     if (path.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string temp = path + ".tmp";
     const std::string data = serialise();
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = f && std::fflush(f) == 0 && ok;
-    ok = f && ::fsync(fileno(f)) == 0 && ok;
-    if (f) ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    FileLock lock(path);
+    if (!host_replace_file(path, data.data(), data.size())) {
         std::fprintf(stderr, "vexo: cannot write registry file %s: %s\n", path.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
         return false;
     }
-    // The rename itself must reach the disk too.
-    host_sync_folder_of(path);
     dirty = false;
     return true;
 }

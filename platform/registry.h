@@ -1,8 +1,12 @@
 // The device registry: keys of named values kept in memory and stored in one text file in the
-// user's configuration folder. The file is read once, at the first registry call; a damaged
-// file is set aside (renamed with ".damaged" appended) and the registry starts empty. It is
-// replaced whole (new file written, flushed and synced, then renamed over the old one) when a
-// key that changed something is closed or flushed, so a crash never leaves half a registry.
+// user's configuration folder. The file is read once, at the first registry call. Lines that
+// cannot be read are left out (a copy of the file is kept as "<file>.damaged"); a file that is
+// no registry, is cut short or is over 1 MB is set aside under that name and the registry
+// starts empty. Set-aside names are numbered (".damaged.2", ...), never reused. The file is
+// replaced whole (a temporary of its own written, flushed and synced, then renamed over the
+// target of the name, which may be a link) when a key that changed something is closed or
+// flushed, so a crash never leaves half a registry; reads and replacements hold a lock on
+// "<file>.lock", so two programs never interleave.
 #pragma once
 
 #include <string>

@@ -17,6 +17,8 @@
 #include "tests/core/core_fixture.h"
 #include "video/video.h"
 
+#include <zlib.h>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -123,7 +125,12 @@ TEST_F(StateTest, HeaderAndHookLifetime) {
     start(all_sound);
     Bytes file = save();
     ASSERT_EQ(file.size(), full_size);
-    const uint8_t want[32] = {'V', 'e', 'x', 'o', 0, 0, 0, 0, 71, 0, 0, 0, 33};
+    // Behind the reserved bytes' marker, the cartridge's CRC-32 and size; no checksum of the
+    // blocks in a state kept in memory.
+    uint8_t want[32] = {'V', 'e', 'x', 'o', 0, 0, 0, 0, 71, 0, 0, 0, 33, 0, 0, 0, 'V', 'x', 'o', 1};
+    const uint32_t crc = uint32_t(crc32(0, machine.rom, machine.romsize)), size = machine.romsize;
+    std::memcpy(want + 20, &crc, 4);
+    std::memcpy(want + 24, &size, 4);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), Bytes(want, want + 32));
     EXPECT_EQ(state_block, nullptr);
     EXPECT_EQ(load(file), full_size);

@@ -1,5 +1,5 @@
 // The save-state loader on a running machine (the demo cartridge), in the loop the first input
-// byte picks. A blob the face's check accepts must load and run; anything else goes through
+// byte picks. A state of another cartridge (the seeds hold every test cartridge's) is refused. A blob the face's check accepts must load and run; anything else goes through
 // the raw stream loader, which loads whatever it is given, and the machine must still run and
 // keep its own ranges. Every input starts from the same running machine.
 #include "tests/fuzz/fuzz_common.h"
@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = size - 1;
     const char* why = nullptr;
     if (core_state_check(blob, length, &why) == 0) {
+        // A state that names a cartridge is accepted only for the one inserted.
+        if (std::memcmp(blob + 16, "Vxo", 3) == 0 && (blob[19] == 1 || blob[19] == 2))
+            FUZZ_CHECK(std::memcmp(blob + 20, d.running.data() + 20, 8) == 0);
         FUZZ_CHECK(core_state_load_memory(blob, length) == 0);
     } else {
         FUZZ_CHECK(why && *why);

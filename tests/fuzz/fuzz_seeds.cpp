@@ -1,6 +1,6 @@
 // Writes the fuzz targets' seed corpora from the assembled test cartridges:
 //   cartridge/  each image plain, in the copier's interleaved layout, zipped, and grown past 4 MB
-//   savestate/  states of each cartridge a few frames in, from both frame loops
+//   savestate/  states of each cartridge a few frames in, from both frame loops, plain and sealed
 //   machine/    each cartridge's code as a program, with a few port writes behind it
 // usage: fuzz_seeds TESTROMS_DIR OUT_DIR
 #include <minizip/zip.h>
@@ -70,8 +70,12 @@ int main(int argc, char** argv) {
             core_insert(image, size);
             fuzz_run_frames(20, image, size, fuzz_image_sum(image, size));
             Bytes state(core_state_size());
-            if (core_state_save_memory(state.data(), state.size()) == 0)
+            if (core_state_save_memory(state.data(), state.size()) == 0) {
                 write(out / "savestate" / (name + (loop ? ".fast" : ".accurate")), loop, state);
+                // As a file holds it, with the checksum of its blocks.
+                core_state_seal(state.data(), state.size());
+                write(out / "savestate" / (name + (loop ? ".fast.sealed" : ".accurate.sealed")), loop, state);
+            }
             core_eject();
             std::free(image);
         }

@@ -325,9 +325,15 @@ TEST_F(Libretro, UnserializeReplaysTheSameSound) {
 }
 
 TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {
+    // A state of another cartridge has this one's size: only its header names the other.
+    load(read_file(testrom_path("smoke.bin")));
+    run(20);
+    const Bytes other = serialize();
+    host.core.unload_game();
     load(demo());
     run(50);
     Bytes good = serialize();
+    ASSERT_EQ(other.size(), good.size());
     host.core.run();
     const std::vector<uint16_t> next = host.picture;
 
@@ -346,6 +352,7 @@ TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {
         {"wrong marker", marker},
         {"an older version laid out as this one", older},
         {"a newer version", newer},
+        {"a state of another cartridge", other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

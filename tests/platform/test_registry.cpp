@@ -1,4 +1,11 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "platform/system.h"
 #include "tests/platform/platform_fixture.h"
@@ -51,7 +58,6 @@ TEST_F(Registry, ValuesSurviveARestartAndTheFileNamesThem) {
     const std::string text = read_file(registry_file());
     EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apps\\Vexo]"), std::string::npos) << text;
     EXPECT_NE(text.find("\"SoundSampleRate\"=dword:00005622"), std::string::npos) << text;
-    EXPECT_FALSE(std::filesystem::exists(registry_file() + ".tmp"));
 
     reload();
     key = open_vexo();
@@ -98,7 +104,7 @@ TEST_F(Registry, QueriesReportSizesAndRefuseBadArguments) {
     EXPECT_EQ(RegCloseKey(key), LONG(ERROR_INVALID_HANDLE));
 }
 
-TEST_F(Registry, ADamagedFileReadsAsEmptyKeysAndIsKeptAside) {
+TEST_F(Registry, ADamagedFileReadsAsEmptyKeysAndEveryCopyIsKept) {
     const std::string good =
         "Vexo registry 1\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apps\\Vexo]\n\"Landscape\"=dword:00000001\nend\n";
     const struct {
@@ -108,25 +114,24 @@ TEST_F(Registry, ADamagedFileReadsAsEmptyKeysAndIsKeptAside) {
         {"cut before its end line", good.substr(0, good.size() - 4)},
         {"cut inside a line", good.substr(0, good.size() - 12)},
         {"not a registry", "\x89PNG\r\n\x1a\n"},
-        {"a short number", "Vexo registry 1\n[HKEY_LOCAL_MACHINE\\A]\n\"Landscape\"=dword:1\nend\n"},
-        {"a value outside any key", "Vexo registry 1\n\"Landscape\"=dword:00000001\nend\n"},
-        {"an unknown root", "Vexo registry 1\n[HKEY_NOWHERE\\A]\nend\n"},
-        {"an open string", "Vexo registry 1\n[HKEY_LOCAL_MACHINE\\A]\n\"RomInitDir\"=\"abc\nend\n"},
-        {"malformed UTF-8", "Vexo registry 1\n[HKEY_LOCAL_MACHINE\\A]\n\"R\"=\"\xC3(\"\nend\n"},
-        {"lines after the end", good + "[HKEY_LOCAL_MACHINE\\B]\n"},
+        {"larger than any registry", good.substr(0, good.size() - 4) + std::string(1 << 21, '\n') + "end\n"},
     };
+    const std::string file = temp + "/config/registry.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        write_file(temp + "/config/registry.txt", c.text);
-        std::filesystem::remove(temp + "/config/registry.txt.damaged");
+        write_file(file, c.text);
         reload();
         HKEY key = open_vexo();
         DWORD v = 7;
         EXPECT_EQ(get_dword(key, L"Landscape", &v), LONG(ERROR_FILE_NOT_FOUND));
-        EXPECT_EQ(read_file(temp + "/config/registry.txt.damaged"), c.text);
         RegCloseKey(key);
     }
-    write_file(temp + "/config/registry.txt", good);
+    // Each damaged file has a name of its own: a later one never overwrites an earlier one.
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::string aside = file + ".damaged" + (n ? "." + std::to_string(n + 1) : "");
+        EXPECT_EQ(read_file(aside), cases[n].text) << aside;
+    }
+    write_file(file, good);
     reload();
     HKEY key = open_vexo();
     DWORD v = 0;
@@ -135,26 +140,108 @@ TEST_F(Registry, ADamagedFileReadsAsEmptyKeysAndIsKeptAside) {
     RegCloseKey(key);
 }
 
-TEST_F(Registry, AFailedWriteKeepsTheOldFileAndTheChanges) {
+TEST_F(Registry, OnlyUnreadableLinesAreLeftOut) {
+    const std::string head = "Vexo registry 1\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apps\\Vexo]\n";
+    const std::string landscape = "\"Landscape\"=dword:00000001\n";
+    const struct {
+        const char* what;
+        std::string text;
+        DWORD landscape;  // 0: not there
+        bool copy_kept;   // the unreadable lines are kept in a copy
+    } cases[] = {
+        {"CRLF line ends", "Vexo registry 1\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apps\\Vexo]\r\n\"Landscape\"=dword:00000001\r\nend\r\n", 1, false},
+        {"upper-case hex", head + "\"Landscape\"=dword:0000001E\nend\n", 30, false},
+        {"an empty file", "", 0, false},
+        {"a negative decimal", head + "\"FPSLimit\"=dword:-0000030\n" + landscape + "end\n", 1, true},
+        {"a line of garbage", head + "@@ garbage @@\n" + landscape + "end\n", 1, true},
+        {"a short number", head + "\"FPSLimit\"=dword:1\n" + landscape + "end\n", 1, true},
+        {"a value outside any key", "Vexo registry 1\n\"FPSLimit\"=dword:00000001\n" + head.substr(16) + landscape + "end\n", 1, true},
+        {"an unknown root", "Vexo registry 1\n[HKEY_NOWHERE\\A]\n\"X\"=dword:00000001\n" + head.substr(16) + landscape + "end\n", 1, true},
+        {"an open string", head + "\"RomInitDir\"=\"abc\n" + landscape + "end\n", 1, true},
+        {"malformed UTF-8", head + "\"R\"=\"\xC3(\"\n" + landscape + "end\n", 1, true},
+        {"lines after the end", head + landscape + "end\n[HKEY_LOCAL_MACHINE\\B]\n", 1, true},
+    };
+    const std::string file = temp + "/config/registry.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file + ".damaged");
+        write_file(file, c.text);
+        reload();
+        HKEY key = open_vexo();
+        DWORD v = 0;
+        EXPECT_EQ(get_dword(key, L"Landscape", &v), LONG(c.landscape ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND));
+        if (c.landscape) {
+            EXPECT_EQ(v, c.landscape);
+        }
+        EXPECT_EQ(get_dword(key, L"FPSLimit", &v), LONG(ERROR_FILE_NOT_FOUND));
+        RegCloseKey(key);
+        EXPECT_TRUE(std::filesystem::exists(file)) << "not set aside as damaged";
+        EXPECT_EQ(std::filesystem::exists(file + ".damaged"), c.copy_kept);
+        if (c.copy_kept) {
+            EXPECT_EQ(read_file(file + ".damaged"), c.text);
+        }
+    }
+}
+
+// Runs `body` in a child process whose files may not grow past `limit` bytes (the soft limit:
+// the child may raise it again). The host program's start is all that keeps the signal of an
+// over-limit write from killing it. The child's exit status, or 200 plus its signal.
+template <class Body>
+int with_file_size_limit(rlim_t limit, Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        device_start(device_model_for(DeviceKind::PocketPc240), Backend::Headless);
+        rlimit r{limit, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+TEST_F(Registry, AWriteOverTheFileSizeLimitFailsAndKeepsTheOldFileAndTheChanges) {
     HKEY key = open_vexo();
     set_dword(key, L"FPSLimit", 30);
     RegCloseKey(key);
     const std::string before = read_file(registry_file());
-    // A folder where the temporary file should go makes the write fail.
-    std::filesystem::create_directory(registry_file() + ".tmp");
-    key = open_vexo();
-    set_dword(key, L"FPSLimit", 50);
-    EXPECT_FALSE(registry_flush());
-    EXPECT_EQ(read_file(registry_file()), before);
-    std::filesystem::remove(registry_file() + ".tmp");
-    EXPECT_TRUE(registry_flush());
-    RegCloseKey(key);
+    const std::string folder = temp + "/config";
+    const int rc = with_file_size_limit(before.size() + 16, [&] {
+        HKEY k = open_vexo();
+        set_dword(k, L"FPSLimit", 50);
+        const std::wstring long_text(400, L'x');
+        RegSetValueExW(k, L"RomInitDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(long_text.c_str()),
+                       DWORD((long_text.size() + 1) * sizeof(wchar_t)));
+        if (registry_flush()) return 1;
+        if (read_file(registry_file()) != before) return 2;
+        rlimit r{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &r);
+        return registry_flush() ? 0 : 3;  // the changes were kept for the next try
+    });
+    EXPECT_EQ(rc, 0) << "1: reported success, 2: old file changed, 3: changes lost, 225: killed by SIGXFSZ";
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"registry.txt", "registry.txt.lock"})) << "no temporary file left";
     reload();
     key = open_vexo();
     DWORD v = 0;
     get_dword(key, L"FPSLimit", &v);
     EXPECT_EQ(v, 50u);
     RegCloseKey(key);
+}
+
+TEST_F(Registry, ASettingsFileThatIsALinkHasItsTargetReplaced) {
+    const std::string target = temp + "/dotfiles/vexo-registry.txt";
+    write_file(target, "Vexo registry 1\nend\n");
+    std::filesystem::create_directories(temp + "/linked");
+    std::filesystem::create_symlink(target, temp + "/linked/registry.txt");
+    registry_set_file(temp + "/linked/registry.txt");
+    HKEY key = open_vexo();
+    set_dword(key, L"FPSLimit", 50);
+    EXPECT_EQ(RegCloseKey(key), LONG(ERROR_SUCCESS));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp + "/linked/registry.txt"));
+    EXPECT_NE(read_file(target).find("\"FPSLimit\"=dword:00000032"), std::string::npos);
 }
 
 }  // namespace

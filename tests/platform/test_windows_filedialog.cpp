@@ -1,6 +1,8 @@
 // The file chooser behind tGetFile on the headless device: it lists the device's folders and the
 // files that match the filter, opens in the initial folder, walks into folders and up, and
 // returns full device paths (or an empty name when cancelled).
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/filedialog.h"
@@ -20,6 +22,8 @@ protected:
         WindowTest::SetUp();
         for (const char* f : {"Games/a.bin", "Games/b.txt", "Games/c.GEN", "Games/z.zip", "Games/sub/deep.smd", "top.bin"})
             write_file(root() + "/" + f, "x");
+        // A FIFO would hang whatever opened it.
+        EXPECT_EQ(mkfifo((root() + "/Games/b.bin").c_str(), 0600), 0);
         // The owner shows its menu bar along the bottom, as the paused or idle shell does.
         resources_add_menubar(106, MenuBarDesc{0, {{40027, L"OK"}, {40028, L"Cancel"}}});
         main = make_main(DefWindowProcW);
@@ -58,7 +62,7 @@ TEST_F(FileDialogTest, KeysWalkTheFilteredListOfTheInitialFolder) {
         std::vector<UINT> keys;
         const wchar_t* path;
     } cases[] = {
-        // Rows: [up], sub\, a.bin, c.GEN, z.zip; b.txt is filtered out.
+        // Rows: [up], sub\, a.bin, c.GEN, z.zip; b.txt is filtered out, the FIFO b.bin left out.
         {"first file", {VK_DOWN, VK_DOWN, VK_RETURN}, L"\\Games\\a.bin"},
         {"upper-case extension", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, L"\\Games\\c.GEN"},
         {"the end holds", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, L"\\Games\\z.zip"},

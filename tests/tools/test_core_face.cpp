@@ -1,8 +1,13 @@
 // The core's face as its programs use it: states through memory and streams, refusing a bad
 // blob before anything changes (and saying why), re-rating between frames.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/vexo_core.h"
@@ -113,6 +118,69 @@ TEST_F(CoreFace, OlderFilesAreAcceptedAndLoad) {
     // The full state still reloads exactly after those.
     ASSERT_EQ(core_state_load_memory(good.data(), good.size()), 0);
     EXPECT_EQ(save_state(), good);
+}
+
+// A state names its cartridge: another cartridge's state is refused with its reason, one from
+// before the name loads, and a sealed state (a file's) must match its checksum.
+TEST_F(CoreFace, AStateOfAnotherCartridgeIsRefusedAndOlderStatesLoad) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(30);
+    const Bytes demo = save_state();
+    runner_stop();
+    ASSERT_TRUE(start_testrom("smoke.bin"));
+    run(20);
+    const Bytes own = save_state();
+    ASSERT_EQ(own.size(), demo.size()) << "the states of both are of one size: only the name tells them apart";
+    Bytes sealed = own, sealed_demo = demo;
+    core_state_seal(sealed.data(), sealed.size());
+    core_state_seal(sealed_demo.data(), sealed_demo.size());
+    const auto with = [](Bytes b, size_t at, uint8_t v) { return b[at] = v, b; };
+    const struct {
+        const char* what;
+        Bytes blob;
+        const char* refusal;  // a word of the reason, or null: accepted
+    } cases[] = {
+        {"another cartridge's state", demo, "another cartridge"},
+        {"another cartridge's sealed state", sealed_demo, "another cartridge"},
+        {"this cartridge's, of another size", with(own, 24, uint8_t(own[24] + 4)), "another cartridge"},
+        {"from before the name", [&] { Bytes b = own; std::fill(b.begin() + 16, b.begin() + 32, 0); return b; }(), nullptr},
+        {"this cartridge's, sealed", sealed, nullptr},
+        {"sealed, then one byte changed", with(sealed, 1000, uint8_t(sealed[1000] ^ 1)), "checksum"},
+    };
+    run(7);
+    const Bytes before = save_state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* why = nullptr;
+        EXPECT_EQ(core_state_check(c.blob.data(), c.blob.size(), &why), c.refusal ? 1 : 0);
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(core_state_load_memory(c.blob.data(), c.blob.size()), c.refusal ? 1 : 0);
+        if (c.refusal) {
+            EXPECT_NE(std::strstr(why, c.refusal), nullptr) << why;
+            EXPECT_EQ(save_state(), before) << "the machine stays as it was";
+        }
+        ASSERT_EQ(core_state_load_memory(before.data(), before.size()), 0);
+    }
+}
+
+// A state file carries the checksum of its blocks: one damaged on the disk is refused whole.
+TEST_F(CoreFace, AStateFileDamagedOnTheDiskIsRefused) {
+    ASSERT_TRUE(start_testrom("demo.bin"));
+    run(30);
+    const std::string path = ::testing::TempDir() + "vexo-sealed-" + std::to_string(getpid()) + ".mds";
+    ASSERT_EQ(core_state_save_path(path.c_str()), 0);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(5000);
+    const char byte = char(f.get());
+    EXPECT_EQ(core_state_load_path(path.c_str()), 0);
+    f.seekp(5000);
+    f.put(char(byte ^ 0x10));
+    f.close();
+    run(3);
+    const Bytes before = save_state();
+    EXPECT_EQ(core_state_load_path(path.c_str()), 1);
+    EXPECT_EQ(save_state(), before) << "the machine stays as it was";
+    std::remove(path.c_str());
 }
 
 // A stream that takes `room` bytes and then fails, as a full disk does.

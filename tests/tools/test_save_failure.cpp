@@ -55,12 +55,13 @@ protected:
 };
 
 // Runs `body` in a child process whose files may not grow past `limit` bytes; a write past it
-// fails with EFBIG instead of killing the child. Returns the child's exit status.
+// fails with EFBIG instead of killing the child (a program that ignores SIGXFSZ itself is run
+// with the default, which kills). Returns the child's exit status, or 200 plus its signal.
 template <class Body>
-int with_file_size_limit(rlim_t limit, Body body) {
+int with_file_size_limit(rlim_t limit, Body body, bool program_ignores_signal = false) {
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, program_ignores_signal ? SIG_DFL : SIG_IGN);
         rlimit r{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(100);
         _exit(body());
@@ -112,7 +113,7 @@ TEST_F(SaveFailure, VexoRunExitsNonZeroWithOneLineAndKeepsTheOldState) {
         execl(VEXO_RUN_PROGRAM, VEXO_RUN_PROGRAM, "--quiet", "--frames", "2", "--save-state", target.c_str(),
               rom.c_str(), static_cast<char*>(nullptr));
         return 102;
-    });
+    }, true);
     const std::string message = slurp(errors);
     fs::remove(errors);
     EXPECT_NE(rc, 0);

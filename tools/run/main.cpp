@@ -1,5 +1,6 @@
 // vexo-run: runs a cartridge headless, frame by frame, and writes what it saw and heard.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,8 @@ void print_facts(const char* rom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit must fail and be reported, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o = parse(argc, argv);
     std::vector<InputStep> steps;
     if (o.input) steps = read_input(o.input);
