@@ -1,6 +1,6 @@
 // Colour RAM entries to host RGB565, and host pixels to the console's own output levels.
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "video/video.h"
@@ -52,50 +52,53 @@ inline uint32_t console_xrgb(uint16_t p) {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define CONSOLE_LEVELS_SHUFFLES 1
-// Sixteen pixels at a time: each channel's values packed into bytes and looked up sixteen
+// Thirty-two pixels at a time: each channel's values packed into bytes and looked up sixteen
 // entries at a time with byte shuffles (an index outside a block reads as 0), then the three
-// channels interleaved into 0x00RRGGBB.
-#define SSSE3 __attribute__((target("ssse3")))
-SSSE3 inline __m128i block(const uint8_t* level, int k) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(level + 16 * k));
-}
-SSSE3 inline __m128i look_up(const uint8_t* level, int blocks, __m128i x) {
-    __m128i out = _mm_setzero_si128();
+// channels interleaved into 0x00RRGGBB. Packing and interleaving work within each 128-bit half,
+// which leaves pixels 0-7 and 16-23 in the low halves; the stores put them back in order.
+#define AVX2 __attribute__((target("avx2")))
+AVX2 inline __m256i look_up(const uint8_t* level, int blocks, __m256i x) {
+    __m256i out = _mm256_setzero_si256();
     for (int k = 0; k < blocks; ++k) {
-        const __m128i index = _mm_adds_epu8(_mm_sub_epi8(x, _mm_set1_epi8(char(16 * k))), _mm_set1_epi8(0x70));
-        out = _mm_or_si128(out, _mm_shuffle_epi8(block(level, k), index));
+        const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(level + 16 * k)));
+        const __m256i index = _mm256_adds_epu8(_mm256_sub_epi8(x, _mm256_set1_epi8(char(16 * k))), _mm256_set1_epi8(0x70));
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(table, index));
     }
     return out;
 }
-SSSE3 void console_xrgb_shuffled(const uint16_t* in, uint32_t* out, int count) {
-    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), zero = _mm_setzero_si128();
+AVX2 void console_xrgb_shuffled(const uint16_t* in, uint32_t* out, int count) {
+    const __m256i m5 = _mm256_set1_epi16(31), m6 = _mm256_set1_epi16(63), zero = _mm256_setzero_si256();
     int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        const __m128i r = look_up(levels_5.level, 2, _mm_packus_epi16(_mm_srli_epi16(a, 11), _mm_srli_epi16(b, 11)));
-        const __m128i g = look_up(levels_6.level, 4,
-                                  _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(a, 5), m6),
-                                                   _mm_and_si128(_mm_srli_epi16(b, 5), m6)));
-        const __m128i bl = look_up(levels_5.level, 2, _mm_packus_epi16(_mm_and_si128(a, m5), _mm_and_si128(b, m5)));
-        const __m128i bg_low = _mm_unpacklo_epi8(bl, g), bg_high = _mm_unpackhi_epi8(bl, g);
-        const __m128i r_low = _mm_unpacklo_epi8(r, zero), r_high = _mm_unpackhi_epi8(r, zero);
-        auto* o = reinterpret_cast<__m128i*>(out + i);
-        _mm_storeu_si128(o, _mm_unpacklo_epi16(bg_low, r_low));
-        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bg_low, r_low));
-        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bg_high, r_high));
-        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_high, r_high));
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        const __m256i r = look_up(levels_5.level, 2, _mm256_packus_epi16(_mm256_srli_epi16(a, 11), _mm256_srli_epi16(b, 11)));
+        const __m256i g = look_up(levels_6.level, 4,
+                                  _mm256_packus_epi16(_mm256_and_si256(_mm256_srli_epi16(a, 5), m6),
+                                                      _mm256_and_si256(_mm256_srli_epi16(b, 5), m6)));
+        const __m256i bl =
+            look_up(levels_5.level, 2, _mm256_packus_epi16(_mm256_and_si256(a, m5), _mm256_and_si256(b, m5)));
+        const __m256i bg_low = _mm256_unpacklo_epi8(bl, g), bg_high = _mm256_unpackhi_epi8(bl, g);
+        const __m256i r_low = _mm256_unpacklo_epi8(r, zero), r_high = _mm256_unpackhi_epi8(r, zero);
+        // Halves: q0 pixels 0-3 | 8-11, q1 4-7 | 12-15, q2 16-19 | 24-27, q3 20-23 | 28-31.
+        const __m256i q0 = _mm256_unpacklo_epi16(bg_low, r_low), q1 = _mm256_unpackhi_epi16(bg_low, r_low);
+        const __m256i q2 = _mm256_unpacklo_epi16(bg_high, r_high), q3 = _mm256_unpackhi_epi16(bg_high, r_high);
+        auto* o = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(q0, q1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(q0, q1, 0x31));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q2, q3, 0x20));
+        _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
     }
     for (; i < count; ++i) out[i] = console_xrgb(in[i]);
 }
-#undef SSSE3
+#undef AVX2
 #endif
 
 }  // namespace
 
 void rgb565_to_console_xrgb(const uint16_t* in, uint32_t* out, int count) {
 #ifdef CONSOLE_LEVELS_SHUFFLES
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    static const bool shuffles = __builtin_cpu_supports("avx2");
     if (shuffles) return console_xrgb_shuffled(in, out, count);
 #endif
     for (int i = 0; i < count; ++i) out[i] = console_xrgb(in[i]);

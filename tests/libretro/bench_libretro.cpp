@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tests/libretro/retro_host.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vexo-libretro-bench CORE.so ROM [FRAMES [ROUNDS]]\n");
+        std::fprintf(stderr, "usage: vexo-libretro-bench CORE.so ROM [FRAMES [ROUNDS [fast]]]\n");
         return 2;
     }
     const long frames = argc > 3 ? std::atol(argv[3]) : 3000;
@@ -18,17 +19,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     host.keep_output = false;
+    if (argc > 5 && std::string(argv[5]) == "fast") host.options["vexo_renderer"] = "Fast";
     std::vector<uint8_t> image = read_file(argv[2]);
+    // Each round runs the cartridge twice, as a frontend taking XRGB8888 (the console's levels)
+    // and as one taking only RGB565 (the core's pixels as they are), so that the cost of the
+    // conversion shows beside the frame's.
     for (int r = 0; r < rounds; ++r) {
-        if (!host_load(image)) {
-            std::fprintf(stderr, "vexo-libretro-bench: the core refused '%s'\n", argv[2]);
-            return 1;
+        double fps[2];
+        for (int xrgb = 1; xrgb >= 0; --xrgb) {
+            host.take_xrgb8888 = xrgb;
+            if (!host_load(image)) {
+                std::fprintf(stderr, "vexo-libretro-bench: the core refused '%s'\n", argv[2]);
+                return 1;
+            }
+            auto begin = std::chrono::steady_clock::now();
+            for (long f = 0; f < frames; ++f) host.core.run();
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            fps[xrgb] = seconds > 0 ? double(frames) / seconds : 0.0;
+            host.core.unload_game();
         }
-        auto begin = std::chrono::steady_clock::now();
-        for (long f = 0; f < frames; ++f) host.core.run();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        std::printf("fps: %.1f\n", seconds > 0 ? double(frames) / seconds : 0.0);
-        host.core.unload_game();
+        std::printf("fps: %.1f (XRGB8888), %.1f (RGB565): %.2f us a frame more, %.1f %%\n", fps[1], fps[0],
+                    1e6 / fps[1] - 1e6 / fps[0], 100.0 * (fps[0] / fps[1] - 1.0));
     }
     host_close();
     return 0;
