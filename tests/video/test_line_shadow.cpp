@@ -128,7 +128,7 @@ TEST_F(LineShadow, ShadesReachTheConsolesOutputLevels) {
     }
 }
 
-// Long runs go sixteen pixels at a time where the processor allows, a single pixel never: both
+// Long runs go thirty-two pixels at a time where the processor allows, a single pixel never: both
 // give every 16-bit value the same colour.
 TEST(ConsoleLevels, RunsConvertAsSinglePixels) {
     std::vector<uint16_t> all(0x10000 + 5);
