@@ -88,6 +88,8 @@ static_assert(core_fast_line_pitch == fast_frame_width);
 
 int core_screen_cells() { return screen_cells(); }
 
+void core_line_to_rgb888(const uint16_t* in, uint32_t* out, int count) { rgb565_to_console_xrgb(in, out, count); }
+
 // ---- save states -----------------------------------------------------------------------------
 
 namespace {

@@ -90,6 +90,13 @@ constexpr int core_fast_line_pitch = 328;
 // 40 or 32 cells: the width of the picture in the line output is 8 times this.
 int core_screen_cells();
 
+// Pixels of the line output or the fast frame (RGB 5-6-5, as the handheld shows them) to
+// 0x00RRGGBB with the console's own output levels: black 0, full 255, the steps between and
+// the shadowed and highlighted levels as the console's colour DAC makes them. For every screen
+// that shows 8 bits a channel; any 16-bit value converts, and the call allocates nothing and
+// keeps no state. `in` and `out` may not overlap.
+void core_line_to_rgb888(const uint16_t* in, uint32_t* out, int count);
+
 // Save states. The stream calls have fread's and fwrite's shape; a load that fails part-way
 // leaves the machine as the blocks read so far made it, so callers reset or reload after one.
 using CoreStreamFn = size_t (*)(void* buffer, size_t size, size_t count, void* stream);

@@ -49,7 +49,11 @@ uint8_t* image;
 size_t state_size;  // for the loaded cartridge and the current options
 int height = 224;
 
-uint16_t picture[max_width * max_height];
+// Frames go out as XRGB8888 at the console's own output levels, or as the core's RGB565 to a
+// frontend that takes only that.
+bool xrgb;
+uint32_t picture[max_width * max_height];
+uint16_t picture_565[max_width * max_height];
 int16_t sound[core_max_sample_frames(max_rate) * 2];
 
 // The subclasses a port can hold; a plain joypad is taken as the six-button pad the core
@@ -124,7 +128,9 @@ void use_region(CoreRegion region) { core_set_region(region); }
 // ---- picture and sound -----------------------------------------------------------------------
 
 int32_t store_line(int32_t line, const uint16_t* pixels) {
-    if (line >= 0 && line < max_height) std::memcpy(picture + line * max_width, pixels, sizeof(uint16_t) * max_width);
+    if (line < 0 || line >= max_height) return 0;
+    if (xrgb) core_line_to_rgb888(pixels, picture + line * max_width, max_width);
+    else std::memcpy(picture_565 + line * max_width, pixels, sizeof(uint16_t) * max_width);
     return 0;
 }
 
@@ -224,9 +230,11 @@ void retro_set_controller_port_device(unsigned port, unsigned device) {
 bool retro_load_game(const retro_game_info* game) {
     retro_unload_game();
     if (!game || (!game->data && !game->path)) return false;
-    retro_pixel_format format = RETRO_PIXEL_FORMAT_RGB565;
-    if (!environment || !environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
-        log_out(RETRO_LOG_ERROR, "vexo: the frontend cannot take RGB565 pictures\n");
+    retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
+    xrgb = environment && environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
+    format = RETRO_PIXEL_FORMAT_RGB565;
+    if (!xrgb && (!environment || !environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))) {
+        log_out(RETRO_LOG_ERROR, "vexo: the frontend takes neither XRGB8888 nor RGB565 pictures\n");
         return false;
     }
     settings = wanted_settings();
@@ -247,6 +255,7 @@ bool retro_load_game(const retro_game_info* game) {
     state_size = core_state_size();
     height = core_picture_lines();
     std::memset(picture, 0, sizeof picture);
+    std::memset(picture_565, 0, sizeof picture_565);
     describe_input();
     return true;
 }
@@ -293,9 +302,16 @@ void retro_run() {
     const bool narrow = core_screen_cells() == 32;
     const unsigned width = narrow ? 256 : 320;
     const int crop = narrow ? border_32_cells : 0;
-    // The fast renderer's frame is handed over where it lies.
-    if (fast) video_out(core_fast_line(0) + crop, width, unsigned(height), core_fast_line_pitch * sizeof(uint16_t));
-    else video_out(picture + crop, width, unsigned(height), max_width * sizeof(uint16_t));
+    if (xrgb) {
+        if (fast)
+            for (int y = 0; y < height; ++y) store_line(y, core_fast_line(y));
+        video_out(picture + crop, width, unsigned(height), max_width * sizeof(uint32_t));
+    } else if (fast) {
+        // The fast renderer's frame is handed over where it lies.
+        video_out(core_fast_line(0) + crop, width, unsigned(height), core_fast_line_pitch * sizeof(uint16_t));
+    } else {
+        video_out(picture_565 + crop, width, unsigned(height), max_width * sizeof(uint16_t));
+    }
     audio_out(sound, size_t(samples));
 }
 

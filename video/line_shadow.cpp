@@ -67,7 +67,9 @@ void shadow_final_pass() {
     for (int x = 0; x < 320; x += 16) {
         u8x16 s;
         std::memcpy(&s, state + x, 16);
-        // Shadow halves each RGB565 channel; highlight sets each channel's top bit.
+        // Shadow halves each RGB565 channel; highlight halves it and adds half the range, so
+        // that it brightens every value as the console's does, and the low bits of a channel
+        // still tell a normal, a shadowed and a highlighted pixel apart.
         const u8x16 shadow = reinterpret_cast<u8x16>(((s & 3) != 0) & ((s & 4) == 0));
         const u8x16 light = reinterpret_cast<u8x16>((s & 5) == 4);
         for (int half = 0; half < 2; ++half) {
@@ -86,7 +88,8 @@ void shadow_final_pass() {
                                         7, 7));
             u16x8 p;
             std::memcpy(&p, px + x + 8 * half, 16);
-            p = (((p >> 1) & 0x7BEF) & sh) | (p & ~sh) | (li & 0x8410);
+            const u16x8 dim = sh | li;
+            p = (((p >> 1) & 0x7BEF) & dim) | (p & ~dim) | (li & 0x8410);
             std::memcpy(px + x + 8 * half, &p, 16);
         }
     }

@@ -10,6 +10,10 @@ uint16_t vdp_port_read(uint32_t address);
 
 uint16_t cram_to_rgb565(uint16_t value);
 extern uint16_t (*colour_convert)(uint16_t value);
+// Host pixels as the renderers make them (colours of highpal, shadowed or highlighted) to the
+// console's own output levels as 0x00RRGGBB: the colours for screens that show 8 bits a
+// channel. Any 16-bit value converts, channel by channel.
+void rgb565_to_console_xrgb(const uint16_t* in, uint32_t* out, int count);
 
 // DMA source reads go through the 68000 read path; the core installs it (bus_install).
 extern uint32_t (*vdp_dma_read16)(uint32_t address);

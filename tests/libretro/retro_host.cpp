@@ -27,7 +27,8 @@ bool environment(unsigned cmd, void* data) {
     switch (cmd) {
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
         host.pixel_format = *static_cast<const int*>(data);
-        return host.pixel_format == RETRO_PIXEL_FORMAT_RGB565;
+        return host.pixel_format == RETRO_PIXEL_FORMAT_RGB565 ||
+               (host.take_xrgb8888 && host.pixel_format == RETRO_PIXEL_FORMAT_XRGB8888);
     case RETRO_ENVIRONMENT_GET_VARIABLE: {
         auto* v = static_cast<retro_variable*>(data);
         auto it = host.options.find(v->key);
@@ -70,9 +71,22 @@ void video(const void* data, unsigned width, unsigned height, size_t pitch) {
     host.width = width;
     host.height = height;
     host.picture.resize(size_t(width) * height);
-    for (unsigned y = 0; y < height; ++y)
-        std::memcpy(host.picture.data() + size_t(y) * width, static_cast<const uint8_t*>(data) + y * pitch,
-                    width * sizeof(uint16_t));
+    const bool xrgb = host.pixel_format == RETRO_PIXEL_FORMAT_XRGB8888;
+    if (!xrgb) host.picture_565.resize(size_t(width) * height);
+    for (unsigned y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(data) + y * pitch;
+        uint32_t* out = host.picture.data() + size_t(y) * width;
+        if (xrgb) {
+            std::memcpy(out, row, width * sizeof(uint32_t));
+            continue;
+        }
+        uint16_t* in = host.picture_565.data() + size_t(y) * width;
+        std::memcpy(in, row, width * sizeof(uint16_t));
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned p = in[x], r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            out[x] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+        }
+    }
 }
 
 void audio_sample(int16_t, int16_t) {}
@@ -153,10 +167,10 @@ std::vector<uint8_t> read_file(const std::string& path) {
 std::vector<uint8_t> host_picture_rgb() {
     std::vector<uint8_t> rgb(host.picture.size() * 3);
     for (size_t i = 0; i < host.picture.size(); ++i) {
-        unsigned p = host.picture[i], r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-        rgb[3 * i] = uint8_t((r << 3) | (r >> 2));
-        rgb[3 * i + 1] = uint8_t((g << 2) | (g >> 4));
-        rgb[3 * i + 2] = uint8_t((b << 3) | (b >> 2));
+        const uint32_t p = host.picture[i];
+        rgb[3 * i] = uint8_t(p >> 16);
+        rgb[3 * i + 1] = uint8_t(p >> 8);
+        rgb[3 * i + 2] = uint8_t(p);
     }
     return rgb;
 }

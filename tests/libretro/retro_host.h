@@ -44,13 +44,15 @@ struct RetroHost {
     std::map<std::string, std::string> options;  // core options; missing keys are unknown
     bool options_changed = false;                 // reported once by GET_VARIABLE_UPDATE
     bool offer_bitmasks = true;
+    bool take_xrgb8888 = true;  // false: a frontend that takes only RGB565 pictures
     uint16_t held[2] = {0, 0};  // RetroPad buttons held, bit = RETRO_DEVICE_ID_JOYPAD_*
     bool keep_output = true;    // false: count calls only (the benchmark)
 
     // Seen.
     int pixel_format = -1;
     std::vector<retro_variable> variables_offered;  // copies of the pointers
-    std::vector<uint16_t> picture;                   // the last frame, rows packed
+    std::vector<uint32_t> picture;                   // the last frame as 0x00RRGGBB, rows packed
+    std::vector<uint16_t> picture_565;               // and as handed when it came as RGB565
     unsigned width = 0, height = 0;
     int video_calls = 0;
     std::vector<int16_t> sound;  // the last batch, interleaved stereo
@@ -70,7 +72,8 @@ void host_close();
 bool host_load(const std::vector<uint8_t>& image);
 std::vector<uint8_t> read_file(const std::string& path);
 
-// The last picture as 8-bit RGB, each channel widened by repeating its top bits.
+// The last picture as 8-bit RGB (an RGB565 one with each channel widened by repeating its top
+// bits).
 std::vector<uint8_t> host_picture_rgb();
 
 // A PNG as 8-bit RGB rows; false when it cannot be read.

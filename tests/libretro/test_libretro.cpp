@@ -104,7 +104,7 @@ Bytes zipped(const Bytes& member) {
 }
 
 struct Frames {
-    std::vector<std::vector<uint16_t>> pictures;
+    std::vector<std::vector<uint32_t>> pictures;
     std::vector<std::vector<int16_t>> sound;
 };
 
@@ -139,13 +139,17 @@ protected:
         host = fresh;
         for (unsigned port = 0; port < 2; ++port) host.core.set_controller_port_device(port, RETRO_DEVICE_JOYPAD);
     }
-    void TearDown() override { host.core.unload_game(); }
+    void TearDown() override {
+        host.core.unload_game();
+        host.take_xrgb8888 = true;
+    }
 
-    // Loads `image` with the options given and checks the frontend was asked for RGB565.
+    // Loads `image` with the options given and checks the frontend was asked for the format it
+    // takes: XRGB8888, else RGB565.
     void load(const Bytes& image, std::map<std::string, std::string> options = {}) {
         host.options = std::move(options);
         ASSERT_TRUE(host_load(image));
-        ASSERT_EQ(host.pixel_format, RETRO_PIXEL_FORMAT_RGB565);
+        ASSERT_EQ(host.pixel_format, host.take_xrgb8888 ? RETRO_PIXEL_FORMAT_XRGB8888 : RETRO_PIXEL_FORMAT_RGB565);
     }
 };
 
@@ -190,9 +194,35 @@ TEST_F(Libretro, PicturesMatchVexoRun) {
         ASSERT_EQ(expected.height, host.height);
         std::vector<uint8_t> got = host_picture_rgb();
         EXPECT_TRUE(got == expected.rgb) << "the picture differs from vexo-run's";
-        EXPECT_GT(std::set<uint16_t>(host.picture.begin(), host.picture.end()).size(), 16u) << "hardly a picture";
+        EXPECT_GT(std::set<uint32_t>(host.picture.begin(), host.picture.end()).size(), 16u) << "hardly a picture";
         host.core.unload_game();
         host.video_calls = 0;
+    }
+}
+
+// A frontend that takes only RGB565 gets the core's own 5-6-5 frames: the same pictures, each
+// of its colours standing for one colour of the XRGB8888 frames, whose levels are the console's.
+TEST_F(Libretro, FrontendsTakingOnlyRgb565GetTheSamePictures) {
+    for (const char* renderer : {"Accurate", "Fast"}) {
+        SCOPED_TRACE(renderer);
+        std::vector<uint32_t> xrgb;
+        for (bool take_xrgb : {true, false}) {
+            host.take_xrgb8888 = take_xrgb;
+            load(demo(), {{"vexo_renderer", renderer}});
+            for (int f = 0; f < 150; ++f) host.core.run();
+            if (take_xrgb) xrgb = host.picture;
+            host.core.unload_game();
+        }
+        ASSERT_EQ(host.picture_565.size(), xrgb.size());
+        std::map<uint16_t, uint32_t> level_of;
+        int widened = 0;
+        for (size_t i = 0; i < xrgb.size(); ++i) {
+            const auto [it, first] = level_of.emplace(host.picture_565[i], xrgb[i]);
+            if (first) widened += host.picture[i] == xrgb[i];
+            ASSERT_EQ(it->second, xrgb[i]) << "pixel " << i << ": one 5-6-5 colour, two levels";
+        }
+        EXPECT_GT(level_of.size(), 16u) << "hardly a picture";
+        EXPECT_LT(widened, int(level_of.size())) << "the XRGB8888 levels are the 5-6-5 ones widened";
     }
 }
 
@@ -335,7 +365,7 @@ TEST_F(Libretro, DamagedStatesAreRefusedAndChangeNothing) {
     Bytes good = serialize();
     ASSERT_EQ(other.size(), good.size());
     host.core.run();
-    const std::vector<uint16_t> next = host.picture;
+    const std::vector<uint32_t> next = host.picture;
 
     Bytes marker = good, older = good, newer = good;
     marker[1] ^= 0xFF;
@@ -412,7 +442,7 @@ TEST_F(Libretro, HostileImagesAreRefusedOrRunSafely) {
 TEST_F(Libretro, ZippedCartridgeLoadsAsThePlainOne) {
     load(demo());
     run(60);
-    const std::vector<uint16_t> plain = host.picture;
+    const std::vector<uint32_t> plain = host.picture;
     host.core.unload_game();
     load(zipped(demo()));
     run(60);

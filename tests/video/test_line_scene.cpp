@@ -128,7 +128,7 @@ TEST_F(LineScene, ShowcaseMatchesItsCheckedPicture) {
     // inside halves them; and a high frame in the band whose rim highlights the balls.
     EXPECT_EQ(f.at(0, 0), shadowed(colour(48 + 9))) << "window arrow";
     EXPECT_EQ(f.at(100, 100), colour(16 + 8)) << "ball band: plane x 75, ball row 4 pixel 3";
-    EXPECT_EQ(frame_hash(f), 0x0fdbe15a616baf4dull) << std::hex << frame_hash(f);
+    EXPECT_EQ(frame_hash(f), 0x07117eaeb5fb2a9bull) << std::hex << frame_hash(f);
 
     // The planes beneath the three frames, without shadow/highlight and without the frames.
     for (unsigned i = 5; i < 8; ++i) vram_word(sprites_at + 8 * i, 0);

@@ -99,5 +99,48 @@ TEST_F(LineShadow, WindowHighColumnsClearAndMarksEndWithTheLine) {
     EXPECT_EQ(f.at(200, 38), shadowed(colour(2)));
 }
 
+// What leaves for a modern screen: each channel value at the console's own output level in
+// all three brightnesses, from pixels the renderer made.
+TEST_F(LineShadow, ShadesReachTheConsolesOutputLevels) {
+    // Published measurements of the console's RGB output.
+    static const uint8_t normal[8] = {0, 52, 87, 116, 144, 172, 206, 255};
+    static const uint8_t shadow[8] = {0, 29, 52, 70, 87, 101, 116, 130};
+    static const uint8_t highlight[8] = {130, 144, 158, 172, 187, 206, 228, 255};
+    const struct {
+        Shade shade;
+        int b, a, sprite;  // plane priorities and sprite as in FinalPassFollowsTheLayersMarks
+        const uint8_t* levels;
+    } shades[] = {{NORMAL, 1, 2, 0, normal}, {SHADOW, 1, 1, 0, shadow}, {HIGHLIGHT, 2, 2, 2, highlight}};
+    for (unsigned v = 0; v < 8; ++v) {
+        set_colour(2, rgb(v, 7 - v, v));
+        for (const auto& s : shades) {
+            fill_plane(plane_b_at, 64, 32, uint16_t(1 | (s.b == 2) << 15));
+            fill_plane(plane_a_at, 64, 32, uint16_t(2 | (s.a == 2) << 15));
+            sprite(0, s.sprite ? 128 + 50 : 0, 128 + 100, 1, 1, 0, 0xA000 | 15);
+            const Frame f = render_frame();
+            const uint16_t p = f.at(100, 50);
+            ASSERT_EQ(p, shade(colour(2), s.shade)) << "value " << v << ", shade " << s.shade;
+            uint32_t xrgb = 0;
+            rgb565_to_console_xrgb(&p, &xrgb, 1);
+            const uint32_t expected = uint32_t(s.levels[v]) << 16 | uint32_t(s.levels[7 - v]) << 8 | s.levels[v];
+            EXPECT_EQ(xrgb, expected) << std::hex << "value " << v << ", shade " << s.shade << ", pixel " << p;
+        }
+    }
+}
+
+// Long runs go thirty-two pixels at a time where the processor allows, a single pixel never: both
+// give every 16-bit value the same colour.
+TEST(ConsoleLevels, RunsConvertAsSinglePixels) {
+    std::vector<uint16_t> all(0x10000 + 5);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = uint16_t(i * 0x9E37u);
+    std::vector<uint32_t> run(all.size());
+    rgb565_to_console_xrgb(all.data(), run.data(), int(all.size()));
+    for (size_t i = 0; i < all.size(); ++i) {
+        uint32_t alone = 0;
+        rgb565_to_console_xrgb(&all[i], &alone, 1);
+        ASSERT_EQ(run[i], alone) << std::hex << "value " << all[i];
+    }
+}
+
 }  // namespace
 }  // namespace vdptest

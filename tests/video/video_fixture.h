@@ -186,7 +186,7 @@ inline uint64_t frame_hash(const Frame& f) {
 
 inline uint16_t colour(unsigned index) { return machine.highpal[index & 0x3F]; }
 inline uint16_t shadowed(uint16_t p) { return uint16_t((p >> 1) & 0x7BEF); }
-inline uint16_t highlighted(uint16_t p) { return uint16_t(p | 0x8410); }
+inline uint16_t highlighted(uint16_t p) { return uint16_t(shadowed(p) | 0x8410); }
 
 // Sixteen distinct colours per palette (entry 0 of each stays black) and patterns 1-15 of one
 // solid colour each, so that a pixel's value names the layer that drew it.

@@ -172,8 +172,12 @@ uint64_t picture_hash() {
     return h;
 }
 
+// Pictures are for modern screens: the console's own output levels.
 void write_picture(const std::string& path) {
-    if (png_write_rgb565(path.c_str(), runner_picture_line(0), runner_width(), runner_lines(), 320))
+    static uint32_t picture[runner_max_lines * 320];
+    const int width = runner_width(), lines = runner_lines();
+    for (int y = 0; y < lines; ++y) core_line_to_rgb888(runner_picture_line(y), picture + y * width, width);
+    if (png_write_xrgb8888(path.c_str(), picture, width, lines, width))
         fail("cannot write picture '" + path + "'");
 }
 
