@@ -36,6 +36,9 @@ struct View {
     std::vector<uint32_t> turned;  // the screen as shown, before scaling, in the window's format
     std::vector<int> columns;      // for each window column of the picture, its view column
     ViewFit fit;                   // where the picture lay at the last present
+    bool filling = false;          // the window covers the desktop
+    bool fill_pending = false;     // --fullscreen: once the window is up and has shown a picture
+    SDL_Rect windowed{};           // its place and size before it did
 };
 
 View& view() {
@@ -49,6 +52,8 @@ void view_size(int* w, int* h) {
     *w = (turned ? device().height : device().width) * o.scale;
     *h = (turned ? device().width : device().height) * o.scale;
 }
+
+void set_fullscreen(bool on);
 
 bool start() {
     View& v = view();
@@ -69,14 +74,15 @@ bool start() {
     }
     int w, h;
     view_size(&w, &h);
-    uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    if (v.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!v.window) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
         v.failed = true;
         return false;
     }
+    v.filling = false;
+    v.fill_pending = v.options.fullscreen;
     return true;
 }
 
@@ -182,7 +188,7 @@ void turn(int quarters) {
     View& v = view();
     v.options.rotation = (v.options.rotation + quarters + 4) % 4;
     // A window filling the desktop keeps its size; the picture is fitted again.
-    if (!(SDL_GetWindowFlags(v.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    if (!v.filling) {
         int w, h;
         view_size(&w, &h);
         SDL_SetWindowSize(v.window, w, h);
@@ -190,10 +196,26 @@ void turn(int quarters) {
     v.force = true;
 }
 
-void toggle_fullscreen() {
+// Filling the desktop is a borderless window over the whole display: it needs no window
+// manager's help, and the window's own size and place come back afterwards.
+void set_fullscreen(bool on) {
     View& v = view();
-    v.options.fullscreen = !(SDL_GetWindowFlags(v.window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_SetWindowFullscreen(v.window, v.options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(v.window);
+    if (on == v.filling || SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    if (on) {
+        SDL_GetWindowPosition(v.window, &v.windowed.x, &v.windowed.y);
+        SDL_GetWindowSize(v.window, &v.windowed.w, &v.windowed.h);
+        SDL_SetWindowBordered(v.window, SDL_FALSE);
+        SDL_SetWindowSize(v.window, bounds.w, bounds.h);
+        SDL_SetWindowPosition(v.window, bounds.x, bounds.y);
+    } else {
+        SDL_SetWindowBordered(v.window, SDL_TRUE);
+        SDL_SetWindowSize(v.window, v.windowed.w, v.windowed.h);
+        SDL_SetWindowPosition(v.window, v.windowed.x, v.windowed.y);
+    }
+    v.filling = on;
+    v.options.fullscreen = on;
     v.force = true;
 }
 
@@ -265,7 +287,7 @@ void handle(const SDL_Event& e) {
             SDL_Keycode sym = e.key.keysym.sym;
             HostKey host_key;
             if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
-                if (down) toggle_fullscreen();
+                if (down) set_fullscreen(!v.filling);
             } else if (host_key_of(sym, &host_key) && host_key_taken(host_key, down)) {
             } else if (sym == SDLK_F11 || sym == SDLK_F12) {
                 if (down) turn(sym == SDLK_F12 ? 1 : -1);
@@ -355,6 +377,11 @@ void sdl2_pump(int wait_ms) {
     uint32_t now = SDL_GetTicks();
     if (v.force || (device_screen_generation() != v.shown_generation && now - v.last_present >= kPresentIntervalMs))
         present();
+    if (v.fill_pending && v.last_present) {
+        // A window just made is not placed yet: moved and resized then, it lands where it was.
+        v.fill_pending = false;
+        set_fullscreen(true);
+    }
     SDL_Event e;
     if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e);
     while (SDL_PollEvent(&e)) handle(e);
