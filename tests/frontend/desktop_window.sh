@@ -15,14 +15,17 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for n in $(seq 161 230); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-  Xvfb :$n -screen 0 800x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-  [ -e /tmp/.X11-unix/X$n ] && kill -0 $xpid 2>/dev/null && break
-  xpid=
+# The server picks a free display itself and writes its number.
+Xvfb -displayfd 3 -screen 0 800x720x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xpid=$!
+n=
+for _ in $(seq 100); do
+  n=$(head -1 "$work/display" 2>/dev/null || true)
+  [ -n "$n" ] && [ -e /tmp/.X11-unix/X$n ] && break
+  kill -0 $xpid 2>/dev/null || { xpid=; break; }
+  sleep 0.1
 done
+[ -n "$n" ] || xpid=
 [ -n "$xpid" ] || fail "no free X display"
 mkdir -p "$work/games" "$work/run" && chmod 700 "$work/run"
 cp "$rom" "$work/games/demo.bin"
