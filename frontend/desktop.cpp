@@ -281,7 +281,9 @@ bool host_key(HostKey key, bool down) {
 std::vector<std::string> offered;
 int chosen = -1;
 
-INT_PTR recent_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+INT_PTR recent_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+    INT_PTR result;
+    if (common_message(dialog, msg, wparam, lparam, &result)) return result;
     if (msg == WM_INITDIALOG) {
         for (const std::string& path : offered)
             SendDlgItemMessageW(dialog, RECENT_LIST, CB_ADDSTRING, 0,

@@ -61,6 +61,19 @@ HFONT title_font() {
     return font;
 }
 
+// 40027, and the title-bar OK on Pocket PC (elsewhere that button means nothing).
+bool is_ok(WPARAM wparam) {
+    UINT command = LOWORD(wparam);
+    return command == IDM_DIALOG_OK || (command == UINT(IDOK) && is_pocket_pc());
+}
+
+bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+
+}  // namespace
+
 // The answers every dialog gives alike; false when the message is the dialog's own.
 bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
     switch (msg) {
@@ -80,19 +93,6 @@ bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR
     }
     return false;
 }
-
-// 40027, and the title-bar OK on Pocket PC (elsewhere that button means nothing).
-bool is_ok(WPARAM wparam) {
-    UINT command = LOWORD(wparam);
-    return command == IDM_DIALOG_OK || (command == UINT(IDOK) && is_pocket_pc());
-}
-
-bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
-
-}  // namespace
 
 // ---- Keys ------------------------------------------------------------------------------------
 
