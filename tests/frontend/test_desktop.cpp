@@ -1,5 +1,7 @@
 // The desktop program's own features, driven through the host keys as the window delivers them:
 // region, fast-forward, rewind, quick states and the recent games.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/vexo_core.h"
@@ -7,6 +9,7 @@
 #include "frontend/dialogs.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
+#include "platform/waveout.h"
 #include "platform/host.h"
 #include "platform/registry.h"
 #include "shell_fixture.h"
@@ -141,6 +144,41 @@ TEST_F(DesktopTest, FastForwardRunsMoreFramesPerShownFrame) {
     tap(120, 100);
     EXPECT_FALSE(host_key_taken(HostKey::Tab, true));
     EXPECT_FALSE(desktop_fast_forward());
+}
+
+TEST_F(DesktopTest, FastForwardMutesTheSoundWithFadesAtBothEnds) {
+    headless_audio_record(true);
+    start_demo();
+    run_ms(1500);
+    host_key_taken(HostKey::Tab, true);
+    run_ms(1000);
+    host_key_taken(HostKey::Tab, false);
+    run_ms(1000);
+    const std::vector<int16_t> played = headless_audio_samples();
+    headless_audio_record(false);
+    const int channels = 2;
+    const size_t frames = played.size() / channels;
+    auto loudness = [&](size_t f) {
+        int m = 0;
+        for (int c = 0; c < channels; ++c) m = std::max(m, std::abs(int(played[f * channels + c])));
+        return m;
+    };
+    // The longest silence after the first second is the fast-forward.
+    size_t best = 0, best_end = 0, run = 0;
+    for (size_t f = 8000; f < frames; ++f) {
+        run = loudness(f) == 0 ? run + 1 : 0;
+        if (run > best) best = run, best_end = f + 1;
+    }
+    const size_t start = best_end - best;
+    ASSERT_GT(best, 6000u) << "most of a second of fast-forward is silent";
+    ASSERT_GT(start, 8000u + 8);
+    ASSERT_LT(best_end + 8, frames);
+    int peak = 0;
+    for (size_t f = 8000; f < start; ++f) peak = std::max(peak, loudness(f));
+    ASSERT_GT(peak, 1000) << "the demo plays music before";
+    // Faded: the last sample frames before the silence and the first after it are near zero.
+    for (size_t f = start - 4; f < start; ++f) EXPECT_LT(loudness(f), peak / 20) << "cut without a fade at " << f;
+    for (size_t f = best_end; f < best_end + 4; ++f) EXPECT_LT(loudness(f), peak / 20) << "back without a fade at " << f;
 }
 
 TEST_F(DesktopTest, RewindReturnsTheExactStateAndPictureAndRunsOnAsBefore) {
