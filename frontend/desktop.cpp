@@ -50,7 +50,7 @@ std::vector<uint8_t> note_ink;
 int note_w = 0, note_h = 0;
 
 void make_note_ink() {
-    note_w = std::min<int>(int(display_geometry.cxWidth) - 4, 8 + 7 * int(note.size()));
+    note_w = std::min<int>(int(std::min(display_geometry.cxWidth, display_geometry.cyHeight)) - 4, 8 + 7 * int(note.size()));
     note_h = 16;
     note_ink.assign(size_t(std::max(note_w, 0)) * size_t(note_h), 0);
     if (note_w <= 0) return;
@@ -98,11 +98,25 @@ void draw_note() {
     const uint32_t alpha = age <= note_full_ms ? 256 : 256 * (note_full_ms + note_fade_ms - age) / note_fade_ms;
     FrameBufferHold hold = frame_buffer_hold();
     if (!hold.pointer) return;
-    const int x0 = 2, y0 = 2 + picture_top;
-    const int w = std::min(note_w, int(display_geometry.cxWidth) - x0), h = std::min(note_h, int(display_geometry.cyHeight) - y0);
+    // Near the picture's top-left corner, upright as the picture stands: the landscape layouts
+    // turn it a quarter, with the device's blank margin across its lines.
+    const int W = int(display_geometry.cxWidth), H = int(display_geometry.cyHeight);
+    const ptrdiff_t px = display_geometry.cbxPitch, py = display_geometry.cbyPitch;
+    const int margin = std::max(0, (W - (W >= 448 ? 448 : W >= 224 ? 224 : W)) / 2);
+    int x0 = 2, y0 = 2 + picture_top, room_w = W - x0, room_h = H - y0;
+    ptrdiff_t across = px, down = py;  // byte steps along the note's rows and columns
+    if (settings.Landscape && settings.LandscapeLeft) {
+        x0 = margin + 2, y0 = H - 3, room_w = H - 2, room_h = W - x0;
+        across = -py, down = px;
+    } else if (settings.Landscape) {
+        x0 = W - 3 - margin, y0 = 2, room_w = H - 2, room_h = x0 + 1;
+        across = py, down = -px;
+    }
+    const int w = std::min(note_w, room_w), h = std::min(note_h, room_h);
+    uint8_t* const origin = hold.pointer + ptrdiff_t(x0) * px + ptrdiff_t(y0) * py;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint8_t* at = hold.pointer + ptrdiff_t(x0 + x) * display_geometry.cbxPitch + ptrdiff_t(y0 + y) * display_geometry.cbyPitch;
+            uint8_t* at = origin + ptrdiff_t(x) * across + ptrdiff_t(y) * down;
             uint16_t p;
             std::memcpy(&p, at, 2);
             const uint32_t ink = note_ink[size_t(y) * size_t(note_w) + size_t(x)] * alpha / 63;  // 0..256

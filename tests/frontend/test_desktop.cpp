@@ -270,6 +270,37 @@ TEST_F(DesktopTest, QuickStatesSaveLoadUndoAndSlots) {
     EXPECT_EQ(quick_state_path(L"\\a.b\\game", 4), L"\\a.b\\game.4.mds");
 }
 
+TEST_F(DesktopTest, NoteLiesOnThePictureAndLeavesNothingBehind) {
+    struct Layout {
+        const char* name;
+        DWORD landscape, left, large;
+    } layouts[] = {{"portrait", 0, 0, 0}, {"portrait large", 0, 0, 1}, {"landscape left", 1, 1, 0}, {"landscape right", 1, 0, 0}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        set_setting(L"Landscape", l.landscape);
+        set_setting(L"LandscapeLeft", l.left);
+        set_setting(L"PortraitLarge", l.large);
+        // The same frames twice, the second time with a note shown at frame 30.
+        std::vector<uint16_t> noted[2], after[2];
+        for (int with_note = 0; with_note < 2; ++with_note) {
+            start_demo();
+            run_frames(30);
+            if (with_note) press(HostKey::F7);
+            run_frames(2);
+            noted[with_note] = screen();
+            run_frames(120);  // two seconds: the note has faded
+            EXPECT_FALSE(desktop_note_visible());
+            after[with_note] = screen();
+            quit();
+            restart_as(DeviceKind::PocketPc240);
+        }
+        size_t inked = 0;
+        for (size_t i = 0; i < noted[0].size(); ++i) inked += noted[1][i] != noted[0][i];
+        EXPECT_GT(inked, 100u) << "the note shows";
+        EXPECT_TRUE(after[1] == after[0]) << "the note leaves no trace once faded";
+    }
+}
+
 TEST_F(DesktopTest, RecentGamesAreKeptAndOffered) {
     const std::string demo_host = std::filesystem::absolute(host(demo_cartridge)).string();
     set_setting(L"RecentGame1", wide_from_utf8((folder / "gone.bin").string()));
