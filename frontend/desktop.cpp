@@ -192,6 +192,8 @@ int rewind_step() {
         if (!ring.step_back(last ? replay : nullptr)) break;
         moved = true;
         ++frames_rewound;
+        // Silence keeps the sound device fed (no underruns); forward again, the sound fades in.
+        if (settings.EnableSound) wave_queue(0);
         if (last) break;
     }
     if (!moved) return 1;
@@ -205,6 +207,7 @@ void start_rewind(bool down) {
     if (down) {
         rewind_base_ms = GetTickCount();
         rewind_steps = 0;
+        silent = true;
     } else {
         // Forward again from now, without a backlog of frames.
         pacing_restart();

@@ -122,8 +122,8 @@ void desktop_settings_save(HKEY key) {
     write_text(key, L"Region", region_name(desktop.Region));
     for (const Number& n : numbers) write_dword(key, n.name, desktop.*n.field);
     for (const auto& f : flags) write_dword(key, f.name, desktop.*f.field);
-    for (size_t i = 0; i < recent_games; ++i)
-        write_text(key, recent_name(i).c_str(), i < desktop.recent.size() ? desktop.recent[i] : std::string());
+    // The list only grows (to ten), so an entry written once is always written again.
+    for (size_t i = 0; i < desktop.recent.size() && i < recent_games; ++i) write_text(key, recent_name(i).c_str(), desktop.recent[i]);
 }
 
 CoreRegion desktop_region() { return run_region_set ? run_region : desktop.Region; }

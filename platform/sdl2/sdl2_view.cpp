@@ -39,6 +39,7 @@ struct View {
     bool filling = false;          // the window covers the desktop
     bool fill_pending = false;     // --fullscreen: once the window is up and has shown a picture
     SDL_Rect windowed{};           // its place and size before it did
+    int windowed_rotation = 0;     // and the turn it had then
 };
 
 View& view() {
@@ -206,11 +207,14 @@ void set_fullscreen(bool on) {
     if (on) {
         SDL_GetWindowPosition(v.window, &v.windowed.x, &v.windowed.y);
         SDL_GetWindowSize(v.window, &v.windowed.w, &v.windowed.h);
+        v.windowed_rotation = v.options.rotation;
         SDL_SetWindowBordered(v.window, SDL_FALSE);
         SDL_SetWindowSize(v.window, bounds.w, bounds.h);
         SDL_SetWindowPosition(v.window, bounds.x, bounds.y);
     } else {
         SDL_SetWindowBordered(v.window, SDL_TRUE);
+        // Turned meanwhile across the other way: the window of that turn at the chosen zoom.
+        if (v.windowed_rotation % 2 != v.options.rotation % 2) view_size(&v.windowed.w, &v.windowed.h);
         SDL_SetWindowSize(v.window, v.windowed.w, v.windowed.h);
         SDL_SetWindowPosition(v.window, v.windowed.x, v.windowed.y);
     }
