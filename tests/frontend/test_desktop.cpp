@@ -234,6 +234,8 @@ TEST_F(DesktopTest, QuickStatesSaveLoadUndoAndSlots) {
     const auto saved = machine_state();
     ASSERT_TRUE(exists(slot1));
     EXPECT_EQ(file(slot1).size(), saved.size());
+    run_frames(60);
+    const auto ahead = machine_state();
 
     run_ms(1600);
     const auto moved_on = machine_state();
@@ -260,11 +262,17 @@ TEST_F(DesktopTest, QuickStatesSaveLoadUndoAndSlots) {
     }
     EXPECT_TRUE(machine_state() == moved_on);
 
-    // A file that is no state leaves the game as it was and nothing to undo.
+    // A loaded state runs on exactly as the game first did from there.
+    press(HostKey::F8);
+    run_frames(60);
+    EXPECT_TRUE(machine_state() == ahead);
+
+    // A file that is no state leaves the game as it was.
+    const auto now = machine_state();
     put_file(slot1, "not a state");
     press(HostKey::F8);
     EXPECT_EQ(desktop_note(), L"State 1 cannot be loaded");
-    EXPECT_TRUE(machine_state() == moved_on);
+    EXPECT_TRUE(machine_state() == now);
 
     EXPECT_EQ(quick_state_path(L"\\Storage Card\\game.bin", 3), L"\\Storage Card\\game.3.mds");
     EXPECT_EQ(quick_state_path(L"\\a.b\\game", 4), L"\\a.b\\game.4.mds");
