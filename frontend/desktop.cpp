@@ -184,8 +184,9 @@ int rewind_step() {
         Sleep(4);
         return 1;
     }
+    // Ten steps at most, the rest of a backlog dropped (as the forward pacing does).
     const int64_t k = std::min<int64_t>(due - rewind_steps, 10);
-    rewind_steps += k;
+    rewind_steps = due;
     bool moved = false;
     for (int64_t i = 0; i < k; ++i) {
         const bool last = i == k - 1 || ring.frames() == 1;

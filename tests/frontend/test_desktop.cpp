@@ -274,6 +274,12 @@ TEST_F(DesktopTest, QuickStatesSaveLoadUndoAndSlots) {
     EXPECT_EQ(desktop_note(), L"State 1 cannot be loaded");
     EXPECT_TRUE(machine_state() == now);
 
+    // A save that cannot be written says so.
+    std::filesystem::create_directories(host(L"\\Storage Card\\demo.2.mds"));
+    press(HostKey::F7);
+    press(HostKey::F5);
+    EXPECT_EQ(desktop_note(), L"State 2 not saved");
+
     EXPECT_EQ(quick_state_path(L"\\Storage Card\\game.bin", 3), L"\\Storage Card\\game.3.mds");
     EXPECT_EQ(quick_state_path(L"\\a.b\\game", 4), L"\\a.b\\game.4.mds");
 }
