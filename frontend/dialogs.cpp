@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/app_state.h"
+#include "frontend/desktop.h"
 #include "frontend/settings.h"
 #include "platform/gdi.h"
 #include "platform/gx.h"
@@ -20,8 +21,6 @@ std::wstring key_name(uint32_t code) {
 
 // ---- what every dialog does ------------------------------------------------------------------
 
-namespace {
-
 void finish_init(HWND dialog) {
     SHINITDLGINFO init{SHIDIM_FLAGS, dialog, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
     SHInitDialog(&init);
@@ -32,6 +31,8 @@ void finish_init(HWND dialog) {
     bar.hInstRes = GetModuleHandleW(nullptr);
     SHCreateMenuBar(&bar);
 }
+
+namespace {
 
 void paint_separator(HWND dialog) {
     PAINTSTRUCT ps;
@@ -60,6 +61,19 @@ HFONT title_font() {
     return font;
 }
 
+// 40027, and the title-bar OK on Pocket PC (elsewhere that button means nothing).
+bool is_ok(WPARAM wparam) {
+    UINT command = LOWORD(wparam);
+    return command == IDM_DIALOG_OK || (command == UINT(IDOK) && is_pocket_pc());
+}
+
+bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
+
+}  // namespace
+
 // The answers every dialog gives alike; false when the message is the dialog's own.
 bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
     switch (msg) {
@@ -79,19 +93,6 @@ bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR
     }
     return false;
 }
-
-// 40027, and the title-bar OK on Pocket PC (elsewhere that button means nothing).
-bool is_ok(WPARAM wparam) {
-    UINT command = LOWORD(wparam);
-    return command == IDM_DIALOG_OK || (command == UINT(IDOK) && is_pocket_pc());
-}
-
-bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-void check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
-void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
-
-}  // namespace
 
 // ---- Keys ------------------------------------------------------------------------------------
 
@@ -244,6 +245,14 @@ INT_PTR display_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 namespace {
 
 constexpr uint32_t offered_rates[] = {8000, 11025, 22050, 32000, 44100};
+// The console the game runs on, from the next reset.
+constexpr const wchar_t* offered_regions[] = {L"Auto", L"USA", L"Europe", L"Japan"};
+constexpr CoreRegion region_order[] = {CORE_REGION_AUTO, CORE_REGION_USA, CORE_REGION_EUROPE, CORE_REGION_JAPAN};
+int region_choice(CoreRegion r) {
+    for (int i = 0; i < int(std::size(region_order)); ++i)
+        if (region_order[i] == r) return i;
+    return 0;
+}
 
 void enable_sound_controls(HWND dialog, bool on) {
     enable(dialog, SOUND_RATE, on);
@@ -263,6 +272,9 @@ INT_PTR sound_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
             if (offered_rates[i] == settings.SoundSampleRate) selected = i;
         }
         SendDlgItemMessageW(dialog, SOUND_RATE, CB_SETCURSEL, WPARAM(selected), 0);
+        for (const wchar_t* name : offered_regions)
+            SendDlgItemMessageW(dialog, SOUND_REGION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendDlgItemMessageW(dialog, SOUND_REGION, CB_SETCURSEL, WPARAM(region_choice(desktop_region())), 0);
         check(dialog, SOUND_STEREO, settings.SoundStereo);
         check(dialog, SOUND_ENABLE, settings.EnableSound);
         check(dialog, SOUND_Z80, settings.EnableZ80);
@@ -281,6 +293,8 @@ INT_PTR sound_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
         if (selected >= 0 && selected < LRESULT(std::size(offered_rates)))
             settings.SoundSampleRate = offered_rates[selected];
         settings.SoundStereo = checked(dialog, SOUND_STEREO);
+        selected = SendDlgItemMessageW(dialog, SOUND_REGION, CB_GETCURSEL, 0, 0);
+        if (selected >= 0 && selected < LRESULT(std::size(region_order))) desktop_set_region(region_order[selected]);
         EndDialog(dialog, IDOK);
     } else if (command == int(IDM_DIALOG_CANCEL)) {
         EndDialog(dialog, IDCANCEL);

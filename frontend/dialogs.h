@@ -34,10 +34,16 @@ enum DialogControl : int {
     DISPLAY_KEYPAD = 1039,
     SOUND_STEREO = 1039,
     DISPLAY_SHADOW = 1040,
+    SOUND_REGION = 1041,
 };
 constexpr int key_dialog_keys = 12;
 
 // dialogs.cpp
+// Full screen with the "ok" button, and the OK / Cancel menu bar: the end of every WM_INITDIALOG.
+void finish_init(HWND dialog);
+// The answers every dialog gives alike (the separator, the bold title); false when the message
+// is the dialog's own.
+bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR* result);
 // "..." for no key, else the code as "0x%2x" (0x1b, "0x 5").
 std::wstring key_name(uint32_t code);
 INT_PTR keys_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -86,13 +86,19 @@ void pacing_restart() {
     pace_frames = 0;
 }
 
-void run_frame() {
-    CoreFrame frame;
+uint32_t read_pads() {
     uint32_t bits = 0;
     for (int i = 0; i < key_buttons; ++i)
         if (GetAsyncKeyState(int(settings.active_keys[i])) & 0xFFFF) bits |= 1u << i;
     if (is_pocket_pc()) bits |= keypad_bits;
-    frame.pads[0] = bits;
+    return bits;
+}
+
+void (*frame_done_hook)(uint32_t pads, int16_t* sound, int32_t sample_frames) = nullptr;
+
+void run_frame() {
+    CoreFrame frame;
+    frame.pads[0] = read_pads();
     frame.render = !frame_skip_render;
     frame.line = frame_line_callback;
     // The slot must hold what the core writes at its own rate and channel count.
@@ -100,6 +106,7 @@ void run_frame() {
     frame.sound = settings.EnableSound && wave_slot_holds(core_sound_rate(), stereo) ? wave_current_slot() : nullptr;
     const int32_t written = core_frame(frame);
     ++frames_emulated;
+    if (frame_done_hook) frame_done_hook(frame.pads[0], frame.sound, written);
     // Without a slot the core writes nothing and answers 0: the ring still plays a silent frame.
     if (settings.EnableSound) wave_queue(written);
 }

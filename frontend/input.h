@@ -38,6 +38,9 @@ uint32_t keypad_hit(int32_t x, int32_t y);  // button 0..10, or 255 for none
 // shell is to pause a running game or resume a paused one.
 bool screen_tap(bool down, LPARAM lparam);
 void pacing_restart();  // base = now, no frame counted: at game start
+uint32_t read_pads();   // the first joypad's bits from the held keys and the screen keypad
+// Called after every frame run_frame runs, before its sound is queued (which it may change).
+extern void (*frame_done_hook)(uint32_t pads, int16_t* sound, int32_t sample_frames);
 void run_frame();       // input, one core frame, its sound queued
 // 1 when nothing ran (no cartridge, or no frame due yet), 0 when frames ran.
 int pacing_step();

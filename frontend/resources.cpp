@@ -64,7 +64,9 @@ DLGTEMPLATE sound_dialog() {
                   {title(L"Sound Settings"), check_box(L"Enable Sound", SOUND_ENABLE, 8, 17),
                    item(L"STATIC", L"Sample rate:", no_id, SS_LEFT, 8, 35, 50, 11),
                    item(L"COMBOBOX", L"", SOUND_RATE, CBS_DROPDOWNLIST, 60, 33, 60, 70),
-                   check_box(L"Stereo Sound", SOUND_STEREO, 8, 51), check_box(L"Enable Z80", SOUND_Z80, 8, 65)});
+                   check_box(L"Stereo Sound", SOUND_STEREO, 8, 51), check_box(L"Enable Z80", SOUND_Z80, 8, 65),
+                   item(L"STATIC", L"Console:", no_id, SS_LEFT, 8, 83, 50, 11),
+                   item(L"COMBOBOX", L"", SOUND_REGION, CBS_DROPDOWNLIST, 60, 81, 60, 70)});
 }
 
 MenuDesc main_menu() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "frontend/desktop.h"
 #include "frontend/display.h"
 
 Settings settings;
@@ -118,6 +119,7 @@ void settings_defaults() {
     s.keys[KEY_B] = 0xC2;
     s.keys[KEY_C] = 0xC3;
     s.keys[KEY_MENU] = 0x1B;
+    desktop_settings_defaults();
 }
 
 HKEY open_settings_key() {
@@ -132,6 +134,7 @@ void settings_load() {
     HKEY key = open_settings_key();
     if (!key) return;
     for (const Value& v : values) read_value(key, v);
+    desktop_settings_load(key);
     RegCloseKey(key);
     settings_make_safe(settings);
 }
@@ -143,6 +146,7 @@ void settings_save() {
         const int at = i == sample_rate_index ? fps_limit_index : i == fps_limit_index ? sample_rate_index : i;
         write_value(key, values[at]);
     }
+    desktop_settings_save(key);
     RegCloseKey(key);
 }
 

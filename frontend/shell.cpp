@@ -7,6 +7,7 @@
 
 #include "core/vexo_core.h"
 #include "frontend/app_state.h"
+#include "frontend/desktop.h"
 #include "frontend/dialogs.h"
 #include "frontend/display.h"
 #include "frontend/files.h"
@@ -142,6 +143,7 @@ int shell_start(HINSTANCE instance) {
 
     settings_defaults();
     settings_load();
+    desktop_start();
     return 0;
 }
 
@@ -156,7 +158,7 @@ bool shell_step() {
     if (run_state == RUN_RUNNING) {
         // The blitters write straight into the held frame buffer; the host's view of the
         // screen shows those writes once told that the screen changed.
-        if (pacing_step() == 0) device_screen_touch();
+        if (desktop_step() == 0) device_screen_touch();
         if (frame_limit && frames_emulated >= frame_limit && main_window) {
             frame_limit = 0;
             if (run_options.at_limit) run_options.at_limit();
@@ -168,6 +170,7 @@ bool shell_step() {
 }
 
 void shell_finish() {
+    desktop_finish();
     stop_game();
     settings_save();
     if (main_window) DestroyWindow(main_window);
@@ -178,6 +181,7 @@ int app_main(HINSTANCE instance) {
     shell_configure(ShellRunOptions{host.cartridge_given, host.frames, host.at_limit});
     if (shell_start(instance) != 0) return 0;
     if (run_options.open_at_start) PostMessageW(main_window, WM_COMMAND, IDM_LOAD_ROM, 0);
+    else desktop_offer_recent();
     while (shell_step()) {
     }
     shell_finish();
@@ -204,7 +208,7 @@ int start_game() {
     uint32_t options = with(0, OPT_YM2612 | OPT_SN76496, settings.EnableSound);
     options = with(options, OPT_STEREO, settings.SoundStereo);
     options = apply_emulation_settings(options);
-    core_init(CoreConfig{options, int32_t(settings.SoundSampleRate)});
+    core_init(CoreConfig{options, int32_t(settings.SoundSampleRate), desktop_region()});
     if (settings.EnableSound) wave_open(settings.SoundSampleRate, wave_channels());
 
     if (load_cartridge(rom_path) != 0) {
@@ -213,6 +217,7 @@ int start_game() {
     }
     core_insert(rom_image, rom_size);
     read_cart_ram_file();
+    desktop_game_started();
 
     pacing_restart();
     run_state = RUN_RUNNING;
@@ -274,6 +279,7 @@ void resume_emulation(HWND window) {
     select_line_blitter();
     build_active_keys();
     pace_fps = settings_pace_fps();
+    core_set_region(desktop_region());  // from the next reset
 
     uint32_t options = core_options_now();
     int32_t rate = core_sound_rate();

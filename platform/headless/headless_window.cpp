@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/window_system.h"
 
@@ -46,6 +47,12 @@ void headless_key(UINT vk, bool down) { script().push_back([=] { device_key_even
 void headless_press(UINT vk) {
     headless_key(vk, true);
     headless_key(vk, false);
+}
+void headless_host_key(HostKey key, bool down) {
+    script().push_back([=] {
+        if (host_key_taken(key, down)) return;
+        if (key == HostKey::Tab || key == HostKey::Backspace) device_key_event(key == HostKey::Tab ? VK_TAB : VK_BACK, down);
+    });
 }
 void headless_type(const wchar_t* keys) {
     for (; keys && *keys; ++keys) headless_press(UINT(*keys));

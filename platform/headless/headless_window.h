@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/host.h"
 #include "platform/wintypes.h"
 
 // headless/headless_window.cpp
@@ -14,6 +15,8 @@ void headless_tap_down(int x, int y);
 void headless_tap_up(int x, int y);
 void headless_key(UINT vk, bool down);  // one transition of a device key
 void headless_press(UINT vk);           // down and up
+// One transition of a host key: the host program's hook first, then (Tab, Backspace) the device.
+void headless_host_key(HostKey key, bool down);
 void headless_type(const wchar_t* keys);  // digits and capital letters, pressed in turn
 void headless_host_close();             // the host window's close button
 void headless_host_focus(bool gained);  // the host window gains or loses the focus

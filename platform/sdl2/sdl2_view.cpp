@@ -12,6 +12,7 @@
 #include "platform/device.h"
 #include "platform/host.h"
 #include "platform/keymap.h"
+#include "platform/view_fit.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -32,6 +33,13 @@ struct View {
     std::map<int64_t, UINT> held;  // the device key each held host input pressed
     std::vector<uint32_t> lut;
     uint32_t lut_format = 0;
+    std::vector<uint32_t> turned;  // the screen as shown, before scaling, in the window's format
+    std::vector<int> columns;      // for each window column of the picture, its view column
+    ViewFit fit;                   // where the picture lay at the last present
+    bool filling = false;          // the window covers the desktop
+    bool fill_pending = false;     // --fullscreen: once the window is up and has shown a picture
+    SDL_Rect windowed{};           // its place and size before it did
+    int windowed_rotation = 0;     // and the turn it had then
 };
 
 View& view() {
@@ -45,6 +53,8 @@ void view_size(int* w, int* h) {
     *w = (turned ? device().height : device().width) * o.scale;
     *h = (turned ? device().width : device().height) * o.scale;
 }
+
+void set_fullscreen(bool on);
 
 bool start() {
     View& v = view();
@@ -65,12 +75,15 @@ bool start() {
     }
     int w, h;
     view_size(&w, &h);
-    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!v.window) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
         v.failed = true;
         return false;
     }
+    v.filling = false;
+    v.fill_pending = v.options.fullscreen;
     return true;
 }
 
@@ -85,17 +98,33 @@ void to_view(int x, int y, int* vx, int* vy) {
     }
 }
 
-bool to_device(int vx, int vy, int* x, int* y) {
-    const int W = device().width, H = device().height, s = view().options.scale;
-    vx /= s;
-    vy /= s;
+// The turned screen's size, before scaling.
+void turned_size(int* w, int* h) {
+    const bool turned = view().options.rotation % 2 != 0;
+    *w = turned ? device().height : device().width;
+    *h = turned ? device().width : device().height;
+}
+
+ViewFit window_fit() {
+    int ww = 0, wh = 0, tw, th;
+    SDL_GetWindowSize(view().window, &ww, &wh);
+    turned_size(&tw, &th);
+    return view_fit(ww, wh, tw, th, view().options.smooth);
+}
+
+// A window point to the device pixel under it; false (and the nearest edge pixel) outside.
+bool to_device(int px, int py, int* x, int* y) {
+    const int W = device().width, H = device().height;
+    int tw, th, vx, vy;
+    turned_size(&tw, &th);
+    const bool inside = view_point(window_fit(), tw, th, px, py, &vx, &vy);
     switch (view().options.rotation) {
         case 1: *x = vy; *y = H - 1 - vx; break;
         case 2: *x = W - 1 - vx; *y = H - 1 - vy; break;
         case 3: *x = W - 1 - vy; *y = vx; break;
         default: *x = vx; *y = vy; break;
     }
-    return *x >= 0 && *y >= 0 && *x < W && *y < H;
+    return inside && *x >= 0 && *y >= 0 && *x < W && *y < H;
 }
 
 void present() {
@@ -111,10 +140,8 @@ void present() {
         v.lut_format = surf->format->format;
     }
     if (surf->format->BytesPerPixel != 4) return;
-    int w, h;
-    view_size(&w, &h);
-    if (surf->w < w || surf->h < h) return;
-    const int s = v.options.scale;
+    int tw, th;
+    turned_size(&tw, &th);
     // The turn is the same for every pixel: where device (0, 0) lands, and how a step across or
     // down the device moves in the view.
     int ox, oy, ax, ay, dx, dy;
@@ -124,18 +151,32 @@ void present() {
     ax -= ox, ay -= oy, dx -= ox, dy -= oy;
     const int width = device().width, height = device().height;
     const ptrdiff_t step = device().gx_x_pitch / 2;
-    SDL_LockSurface(surf);
-    auto* base = static_cast<uint8_t*>(surf->pixels);
+    v.turned.resize(size_t(tw) * size_t(th));
     for (int y = 0; y < height; ++y) {
         const uint16_t* src = device_pixel(0, y);
         int vx = ox + y * dx, vy = oy + y * dy;
-        for (int x = 0; x < width; ++x, src += step, vx += ax, vy += ay) {
-            uint32_t c = v.lut[*src];
-            for (int j = 0; j < s; ++j) {
-                auto* row = reinterpret_cast<uint32_t*>(base + size_t(vy * s + j) * size_t(surf->pitch)) + vx * s;
-                for (int i = 0; i < s; ++i) row[i] = c;
-            }
-        }
+        for (int x = 0; x < width; ++x, src += step, vx += ax, vy += ay) v.turned[size_t(vy) * size_t(tw) + size_t(vx)] = v.lut[*src];
+    }
+
+    const ViewFit fit = view_fit(surf->w, surf->h, tw, th, v.options.smooth);
+    SDL_LockSurface(surf);
+    if (v.force || fit.x != v.fit.x || fit.y != v.fit.y || fit.w != v.fit.w || fit.h != v.fit.h) {
+        // The bands around the picture after a resize (and what an expose may have spoilt).
+        for (int y = 0; y < surf->h; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surf->pixels) + size_t(y) * size_t(surf->pitch)),
+                        surf->w, v.lut[0]);
+        v.columns.resize(size_t(fit.w));
+        for (int i = 0; i < fit.w; ++i) v.columns[size_t(i)] = int(int64_t(i) * tw / fit.w);
+        v.fit = fit;
+    }
+    // Each window pixel takes the view pixel under it (whole steps repeat each one s times).
+    const int x0 = std::max(0, -fit.x), x1 = std::min(fit.w, surf->w - fit.x);
+    const int y0 = std::max(0, -fit.y), y1 = std::min(fit.h, surf->h - fit.y);
+    auto* base = static_cast<uint8_t*>(surf->pixels);
+    for (int j = y0; j < y1; ++j) {
+        const uint32_t* from = v.turned.data() + size_t(int64_t(j) * th / fit.h) * size_t(tw);
+        auto* row = reinterpret_cast<uint32_t*>(base + size_t(fit.y + j) * size_t(surf->pitch)) + fit.x;
+        for (int i = x0; i < x1; ++i) row[i] = from[v.columns[size_t(i)]];
     }
     SDL_UnlockSurface(surf);
     SDL_UpdateWindowSurface(v.window);
@@ -147,10 +188,53 @@ void present() {
 void turn(int quarters) {
     View& v = view();
     v.options.rotation = (v.options.rotation + quarters + 4) % 4;
-    int w, h;
-    view_size(&w, &h);
-    SDL_SetWindowSize(v.window, w, h);
+    // A window filling the desktop keeps its size; the picture is fitted again.
+    if (!v.filling) {
+        int w, h;
+        view_size(&w, &h);
+        SDL_SetWindowSize(v.window, w, h);
+    }
     v.force = true;
+}
+
+// Filling the desktop is a borderless window over the whole display: it needs no window
+// manager's help, and the window's own size and place come back afterwards.
+void set_fullscreen(bool on) {
+    View& v = view();
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(v.window);
+    if (on == v.filling || SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    if (on) {
+        SDL_GetWindowPosition(v.window, &v.windowed.x, &v.windowed.y);
+        SDL_GetWindowSize(v.window, &v.windowed.w, &v.windowed.h);
+        v.windowed_rotation = v.options.rotation;
+        SDL_SetWindowBordered(v.window, SDL_FALSE);
+        SDL_SetWindowSize(v.window, bounds.w, bounds.h);
+        SDL_SetWindowPosition(v.window, bounds.x, bounds.y);
+    } else {
+        SDL_SetWindowBordered(v.window, SDL_TRUE);
+        // Turned meanwhile across the other way: the window of that turn at the chosen zoom.
+        if (v.windowed_rotation % 2 != v.options.rotation % 2) view_size(&v.windowed.w, &v.windowed.h);
+        SDL_SetWindowSize(v.window, v.windowed.w, v.windowed.h);
+        SDL_SetWindowPosition(v.window, v.windowed.x, v.windowed.y);
+    }
+    v.filling = on;
+    v.options.fullscreen = on;
+    v.force = true;
+}
+
+// The host keys the host program may take for itself.
+bool host_key_of(SDL_Keycode sym, HostKey* key) {
+    switch (sym) {
+        case SDLK_TAB: *key = HostKey::Tab; return true;
+        case SDLK_BACKSPACE: *key = HostKey::Backspace; return true;
+        case SDLK_F5: *key = HostKey::F5; return true;
+        case SDLK_F6: *key = HostKey::F6; return true;
+        case SDLK_F7: *key = HostKey::F7; return true;
+        case SDLK_F8: *key = HostKey::F8; return true;
+        case SDLK_F9: *key = HostKey::F9; return true;
+        default: return false;
+    }
 }
 
 // A host input (key, button or stick direction, by `id`) pressed or released: its device key is
@@ -205,7 +289,11 @@ void handle(const SDL_Event& e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) break;
             SDL_Keycode sym = e.key.keysym.sym;
-            if (sym == SDLK_F11 || sym == SDLK_F12) {
+            HostKey host_key;
+            if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+                if (down) set_fullscreen(!v.filling);
+            } else if (host_key_of(sym, &host_key) && host_key_taken(host_key, down)) {
+            } else if (sym == SDLK_F11 || sym == SDLK_F12) {
                 if (down) turn(sym == SDLK_F12 ? 1 : -1);
             } else if (sym == SDLK_F10) {
                 if (down && !v.options.dump_path.empty()) host_dump_screen(v.options.dump_path);
@@ -255,6 +343,11 @@ void host_view_configure(const HostViewOptions& options) {
     if (v.window) turn(0);
 }
 
+void host_view_set_smooth(bool smooth) {
+    view().options.smooth = smooth;
+    view().force = true;
+}
+
 const HostViewOptions& host_view_options() { return view().options; }
 
 bool host_dump_screen(const std::string& path) {
@@ -288,6 +381,11 @@ void sdl2_pump(int wait_ms) {
     uint32_t now = SDL_GetTicks();
     if (v.force || (device_screen_generation() != v.shown_generation && now - v.last_present >= kPresentIntervalMs))
         present();
+    if (v.fill_pending && v.last_present) {
+        // A window just made is not placed yet: moved and resized then, it lands where it was.
+        v.fill_pending = false;
+        set_fullscreen(true);
+    }
     SDL_Event e;
     if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e);
     while (SDL_PollEvent(&e)) handle(e);

@@ -8,3 +8,4 @@ int bench_fast(int argc, char** argv);
 int bench_sound(int argc, char** argv);
 int bench_blit(int argc, char** argv);
 int bench_corpus(int argc, char** argv);
+int bench_rewind(int argc, char** argv);

@@ -26,7 +26,12 @@ const char* const kUsage =
     "\n"
     "  --device ppc240|ppc480|sp176  the device: Pocket PC 240x320 (default), Pocket PC 480x640,\n"
     "                                Smartphone 176x220\n"
-    "  --scale N                     window zoom, 1 to 8 (default 2; 1 for ppc480)\n"
+    "  --scale N                     window zoom, 1 to 8 (default 2; 1 for ppc480); the window\n"
+    "                                can then be resized, the screen fitted in whole steps\n"
+    "                                (SmoothWindowScale in the settings: any size)\n"
+    "  --fullscreen                  fill the desktop (Alt+Return switches back and forth)\n"
+    "  --region auto|usa|europe|japan  the console to run on for this run (the Region setting,\n"
+    "                                Options > Sound...); auto follows the cartridge header\n"
     "  --root DIR                    folder holding the device's file system (default\n"
     "                                $XDG_DATA_HOME/vexo/device or ~/.local/share/vexo/device)\n"
     "  --headless                    no window: start the application, let it paint, close it\n"
@@ -44,7 +49,11 @@ const char* const kUsage =
     "and is the file chooser's first answer, so it starts as if chosen from the menu.\n"
     "\n"
     "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise;\n"
-    "F10 writes the screen (with --dump). The mouse is the pen.\n";
+    "F10 writes the screen (with --dump). The mouse is the pen.\n"
+    "While a game runs: Tab held fast-forwards (FastForwardToggle: Tab switches it), Backspace\n"
+    "held rewinds (RewindSeconds, default 20), F5 saves and F8 loads quick state slot 1-9 (F6 and\n"
+    "F7 choose it; files GAME.N.mds beside the cartridge), F9 undoes the last load.\n"
+    "Without CARTRIDGE the recent games (the last ten started) are offered.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "vexo: %s\n", message.c_str());
@@ -73,7 +82,8 @@ int main(int argc, char** argv) {
     DeviceKind kind = DeviceKind::PocketPc240;
     int scale = 0;
     std::string root, dump, cartridge;
-    bool headless = false, stats = false;
+    bool headless = false, stats = false, fullscreen = false;
+    std::vector<std::pair<std::string, std::string>> app_options;
     uint64_t frames = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -114,6 +124,13 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v || !*v) return fail(a + " needs a file name");
             (a == "--wav" ? wav_path : screenshot_path) = v;
+        } else if (a == "--region") {
+            const char* v = value();
+            if (!v || (std::strcmp(v, "auto") && std::strcmp(v, "usa") && std::strcmp(v, "europe") && std::strcmp(v, "japan")))
+                return fail("--region needs auto, usa, europe or japan");
+            app_options.emplace_back("Region", v);
+        } else if (a == "--fullscreen") {
+            fullscreen = true;
         } else if (a == "--stats") {
             stats = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
     HostRun run;
     run.frames = frames;
     run.at_limit = write_outputs;
+    run.options = app_options;
 
     if (!cartridge.empty()) {
         std::error_code ec;
@@ -153,6 +171,7 @@ int main(int argc, char** argv) {
     HostViewOptions view;
     view.scale = scale ? scale : kind == DeviceKind::PocketPc480 ? 1 : 2;
     view.dump_path = dump;
+    view.fullscreen = fullscreen;
     host_view_configure(view);
     // The application starts, paints its first screen and is closed again.
     if (headless && !frames) headless_when_painted([] { headless_host_close(); });
