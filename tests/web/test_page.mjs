@@ -99,23 +99,34 @@ async function canvasPixels(page) {
   return { width, height, rgba: Buffer.from(rgba, 'base64') };
 }
 
+// The cartridges whose pictures are compared: 320 x 224, the 240-line mode, the 32-cell mode.
+const pictureCases = [
+  { rom: demo, status: 'Loaded demo.bin (USA, 60 Hz)', size: [320, 224] },
+  { rom: join(build, 'testroms/lines240.bin'), status: 'Loaded lines240.bin (Europe, 50 Hz)', size: [320, 240] },
+  { rom: join(build, 'testroms/cells32.bin'), status: 'Loaded cells32.bin (Europe, 50 Hz)', size: [256, 224] },
+];
+
 test('after 300 frames the canvas holds the picture vexo-run draws, pixel for pixel', async () => {
   const context = await browser.newContext({ viewport: { width: 1000, height: 760 } });
   const page = await openPage(context);
-  assert.equal(await load(page, demo), 'Loaded demo.bin (USA, 60 Hz)');
-  await page.evaluate(() => window.vexo.step(300));
-  await page.screenshot({ path: join(out, 'page-demo.png') });
+  for (const { rom, status, size } of pictureCases) {
+    assert.equal(await load(page, rom), status);
+    await page.evaluate(() => window.vexo.step(300));
+    if (rom === demo) await page.screenshot({ path: join(out, 'page-demo.png') });
 
-  execFileSync(vexoRun, ['--quiet', '--frames', '300', '--screenshot', join(out, 'vexo-run-300.png'), demo]);
-  const expected = readPng(join(out, 'vexo-run-300.png'));
-  const shown = await canvasPixels(page);
-  assert.deepEqual([shown.width, shown.height], [expected.width, expected.height]);
-  let differing = 0, first = -1;
-  for (let i = 0; i < expected.width * expected.height; i++) {
-    const same = [0, 1, 2].every((k) => shown.rgba[i * 4 + k] === expected.rgb[i * 3 + k]) && shown.rgba[i * 4 + 3] === 255;
-    if (!same && differing++ === 0) first = i;
+    const png = join(out, 'vexo-run-300.png');
+    execFileSync(vexoRun, ['--quiet', '--frames', '300', '--screenshot', png, rom]);
+    const expected = readPng(png);
+    const shown = await canvasPixels(page);
+    assert.deepEqual([shown.width, shown.height], size);
+    assert.deepEqual([expected.width, expected.height], size);
+    let differing = 0, first = -1;
+    for (let i = 0; i < expected.width * expected.height; i++) {
+      const same = [0, 1, 2].every((k) => shown.rgba[i * 4 + k] === expected.rgb[i * 3 + k]) && shown.rgba[i * 4 + 3] === 255;
+      if (!same && differing++ === 0) first = i;
+    }
+    assert.equal(differing, 0, `${rom}: ${differing} pixels differ, the first at x ${first % expected.width}, y ${Math.floor(first / expected.width)}`);
   }
-  assert.equal(differing, 0, `${differing} pixels differ, the first at x ${first % expected.width}, y ${Math.floor(first / expected.width)}`);
   await closeContext(context);
 });
 
