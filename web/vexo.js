@@ -99,6 +99,16 @@ function cartridgeBytes(bytes) {
   return members[0];
 }
 
+// Why a plain dump is no cartridge, or null: empty, or a header without the "SEGA" the console
+// checks for (at 0x100, after any blanks). Such a file is refused before the running game is
+// stopped; an interleaved dump is left to the core, which checks the same after de-interleaving.
+function plainDumpFault(bytes) {
+  if (bytes.length === 0) return 'an empty file';
+  if (bytes.length % 16384 === 512) return null;
+  const system = String.fromCharCode(...bytes.subarray(0x100, 0x110)).replace(/^ +/, '');
+  return system.startsWith('SEGA') ? null : 'no SEGA header';
+}
+
 async function loadCartridge(file) {
   status(`Loading ${file.name}…`);
   let bytes;
@@ -106,6 +116,11 @@ async function loadCartridge(file) {
     bytes = cartridgeBytes(new Uint8Array(await file.arrayBuffer()));
   } catch (e) {
     status(`Not a cartridge: ${file.name} (${e.message === 'an empty zip' ? e.message : 'a damaged zip'})`);
+    return false;
+  }
+  const fault = plainDumpFault(bytes);
+  if (fault) {
+    status(`Not a cartridge: ${file.name} (${fault})`);
     return false;
   }
   const rate = testMode ? TEST_RATE : await audio.start();

@@ -193,14 +193,23 @@ test('files that are no cartridge are refused with a message', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);
   const file = (name, text) => ({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(text) });
+  await load(page, demo);
+  // Refused before the running game is touched: it plays on.
   const cases = [
     [file('notes.txt', 'Shopping: bread, milk, a Mega Drive.\n'), 'Not a cartridge: notes.txt (no SEGA header)'],
-    [file('empty.bin', ''), 'Not a cartridge: empty.bin'],
+    [file('empty.bin', ''), 'Not a cartridge: empty.bin (an empty file)'],
     [file('broken.zip', 'PK\x03\x04 and then nothing an archive needs'), 'Not a cartridge: broken.zip (a damaged zip)'],
     [{ name: 'empty.zip', mimeType: 'application/zip', buffer: Buffer.from(zipSync({})) }, 'Not a cartridge: empty.zip (an empty zip)'],
+    [{ name: 'notes.zip', mimeType: 'application/zip', buffer: Buffer.from(zipSync({ 'notes.txt': Buffer.from('hello') })) },
+     'Not a cartridge: notes.zip (no SEGA header)'],
   ];
   for (const [input, message] of cases) assert.equal(await load(page, input), message);
-  assert.ok(await page.isDisabled('#reset'), 'no game runs after a refused file');
+  assert.ok(await page.isEnabled('#reset'));
+  const frames = await page.evaluate(() => window.vexo.step(2));
+  assert.notEqual(frames[0], frames[1], 'the demo still runs');
+  // An interleaved dump is checked by the core, once it is de-interleaved: the game has gone.
+  assert.equal(await load(page, file('notes.smd', 'x'.repeat(16384 + 512))), 'Not a cartridge: notes.smd (no SEGA header)');
+  assert.ok(await page.isDisabled('#reset'), 'no game runs after the core refused a file');
   await closeContext(context);
 });
 
