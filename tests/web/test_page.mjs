@@ -130,7 +130,7 @@ test('after 300 frames the canvas holds the picture vexo-run draws, pixel for pi
   await closeContext(context);
 });
 
-test('the keys move the ship, and a zipped cartridge plays as the plain one', async () => {
+test('the keys and a gamepad move the ship, and a zipped cartridge plays as the plain one', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);
   const lastPicture = async (file, key) => {
@@ -149,6 +149,17 @@ test('the keys move the ship, and a zipped cartridge plays as the plain one', as
                    buffer: Buffer.from(zipSync({ 'demo.bin': readFileSync(demo) })) };
   assert.equal(await lastPicture(zipped), still);
   await closeContext(context);
+
+  // A gamepad in the standard mapping holding the d-pad's right (button 15) steers as the key does.
+  const padContext = await browser.newContext();
+  await padContext.addInitScript(() => {
+    const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: i === 15, value: i === 15 ? 1 : 0 }));
+    navigator.getGamepads = () => [{ index: 0, mapping: 'standard', connected: true, buttons, axes: [0, 0, 0, 0] }];
+  });
+  const padPage = await openPage(padContext);
+  await load(padPage, demo);
+  assert.equal((await padPage.evaluate(() => window.vexo.step(90))).at(-1), right);
+  await closeContext(padContext);
 });
 
 test('a state saved and loaded gives the same next 100 frames', async () => {
