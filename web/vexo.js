@@ -346,13 +346,19 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 
-$('load').addEventListener('click', () => $('file').click());
+// The controls give the focus back once used, so that Return and the arrows reach the game
+// rather than press the button again or change a choice.
+$('load').addEventListener('click', () => {
+  $('load').blur();
+  $('file').click();
+});
 $('file').addEventListener('change', async () => {
   const file = $('file').files[0];
   $('file').value = '';
   if (file) await loadCartridge(file);
 });
 $('reset').addEventListener('click', () => {
+  $('reset').blur();
   if (!game) return;
   core._vexo_web_set_region(Number($('region').value));
   core._vexo_web_reset();
@@ -381,7 +387,11 @@ function fitCanvas() {
   canvas.style.width = `${canvas.width * scale}px`;
   canvas.style.height = `${canvas.height * scale}px`;
 }
-$('scale').addEventListener('change', fitCanvas);
+$('scale').addEventListener('change', () => {
+  fitCanvas();
+  $('scale').blur();
+});
+$('region').addEventListener('change', () => $('region').blur());
 window.addEventListener('resize', fitCanvas);
 fitCanvas();
 pacer.tick();

@@ -165,7 +165,13 @@ test('the keys and a gamepad move the ship, and a zipped cartridge plays as the 
 test('a state saved and loaded gives the same next 100 frames', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);
-  await load(page, demo);
+  // Through the button, as a player would; Return is then Start, not the button again.
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#load')]);
+  await chooser.setFiles(demo);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Loaded'));
+  let choosers = 0;
+  page.on('filechooser', () => choosers++);
+  await page.keyboard.press('Enter');
   await page.evaluate(() => window.vexo.step(120));
   await page.keyboard.press('Shift+Digit3');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'State 3 saved');
@@ -181,6 +187,7 @@ test('a state saved and loaded gives the same next 100 frames', async () => {
   assert.deepEqual(afterLoad, afterSave);
   await page.keyboard.press('Digit5');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'No state in slot 5');
+  assert.equal(choosers, 0, 'Return opened the file chooser');
   await closeContext(context);
 });
 
