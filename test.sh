@@ -24,4 +24,11 @@ tools/scripts/machine_symbols.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)") || status=1
 # The CP/M exercisers run billions of instructions: once, in the optimised build, is enough.
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)" -LE exerciser) || status=1
+# The web page: built once with emscripten, then driven in headless Chromium against vexo-run.
+if command -v emcc >/dev/null && command -v chromium >/dev/null && command -v npm >/dev/null; then
+  echo "Web page tests: the core in WebAssembly, in headless Chromium"
+  tools/scripts/web.sh test || status=1
+else
+  echo "Web page tests skipped: emscripten (emcc), chromium or npm is not installed"
+fi
 exit $status

@@ -1,6 +1,8 @@
 // Cartridge image loading: plain or zipped dumps, linear or in the copier's interleaved layout,
 // turned into the core's byte order.
+#if VEXO_ZIP
 #include <minizip/unzip.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +28,7 @@ constexpr uint32_t max_file = max_image + copier_header;
 
 uint32_t round4(uint32_t n) { return (n + 3) & ~3u; }
 
+#if VEXO_ZIP
 // A zip archive held in memory, read through minizip's file callbacks.
 struct MemoryFile {
     const uint8_t* data;
@@ -87,6 +90,12 @@ uint8_t* read_zip_memory(const uint8_t* data, size_t size, uint32_t* length) {
                             memory_close, memory_error, &file};
     return read_zip_member(unzOpen2("memory", &calls), length);
 }
+#else
+// Built without zip support, an archive is refused: read as a plain dump it would make a
+// machine that runs garbage.
+uint8_t* read_zip(const char*, uint32_t*) { return nullptr; }
+uint8_t* read_zip_memory(const uint8_t*, size_t, uint32_t*) { return nullptr; }
+#endif
 
 uint8_t* read_plain_memory(const uint8_t* data, size_t size, uint32_t* length) {
     if (size > max_file) return nullptr;

@@ -37,8 +37,9 @@ struct CoreFrame {
 int core_init(const CoreConfig& config);
 // Loads a cartridge file (plain, interleaved or the first member of a zip) into a new buffer
 // that the caller owns and frees with std::free. 0 ok, 1 no path, 2 cannot be read or is no
-// cartridge (missing, not a regular file, empty, damaged, too large), 3 no memory for the
-// bank-switch buffer (the image is handed out all the same and must be freed).
+// cartridge (missing, not a regular file, empty, damaged, too large, a zip in a core built
+// without zip support), 3 no memory for the bank-switch buffer (the image is handed out all the
+// same and must be freed).
 int core_load_file(const char* path, uint8_t** image, uint32_t* size);
 // The same loader rules for bytes already in memory (a zip too): a new buffer the caller frees.
 int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size);

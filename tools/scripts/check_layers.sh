@@ -22,7 +22,7 @@ broken_rule() {
             echo "the core knows nothing of the programs above it"
         fi ;;
     platform/*) [[ $header == platform/* ]] || echo "the platform layer knows nothing of the emulator" ;;
-    frontend/* | libretro/* | tools/run/* | tools/common/*)
+    frontend/* | libretro/* | tools/run/* | tools/common/* | web/*)
         if [[ $header =~ $core_libs && $header != core/vexo_core.h ]]; then
             echo "programs above the core include only core/vexo_core.h"
         fi ;;
@@ -51,8 +51,8 @@ while IFS= read -r -d '' file; do
             failures=$((failures + 1))
         fi
     done <"$file"
-done < <(find core cpu68k z80 video sound platform frontend libretro tools/run tools/common \
-    -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' -o -name '*.inc' \) \
+done < <(find core cpu68k z80 video sound platform frontend libretro tools/run tools/common web \
+    -path web/node_modules -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' -o -name '*.inc' \) \
     -print0 2>/dev/null)
 
 if ((failures > 0)); then

@@ -2,7 +2,10 @@
 VEXO_PACKAGES=(g++ cmake make pkg-config zlib1g-dev libminizip-dev libpng-dev libgtest-dev
                binutils-m68k-linux-gnu z80asm
                libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core xvfb xdotool retroarch imagemagick
-               x11-apps libgl1-mesa-dri clang libclang-rt-14-dev)
+               x11-apps libgl1-mesa-dri clang libclang-rt-14-dev
+               emscripten chromium nodejs)
+# npm comes with some builds of nodejs and is a package of its own in others.
+command -v npm >/dev/null 2>&1 || VEXO_PACKAGES+=(npm)
 
 vexo_install_packages() {
   local missing=()
