@@ -4,6 +4,7 @@
 #include "core/savestate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,6 @@
 #include "sound/sound.h"
 #include "video/video.h"
 
-#include <zlib.h>
 
 // The raw blocks are memory images of little-endian words.
 static_assert(std::endian::native == std::endian::little);
@@ -342,21 +342,32 @@ bool has_identity(const uint8_t* header) {
            (header[identity_at + 3] == identity_plain || header[identity_at + 3] == identity_sealed);
 }
 
+// The CRC-32 of zip and PNG (reflected, polynomial 0xEDB88320), here so that the core needs
+// no zlib where it is built without zip support.
+uint32_t crc32_of(const uint8_t* data, size_t size) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
 uint32_t body_crc(const uint8_t* data, size_t size) {
-    uLong crc = crc32(0, nullptr, 0);
-    for (size_t at = state_header_size; at < size;) {
-        const uInt n = uInt(std::min<size_t>(size - at, 1u << 30));
-        crc = crc32(crc, data + at, n);
-        at += n;
-    }
-    return uint32_t(crc);
+    return size > state_header_size ? crc32_of(data + state_header_size, size - state_header_size) : 0;
 }
 
 }  // namespace
 
 void state_set_cartridge(const uint8_t* image, uint32_t size) {
     cart_size = image ? size : 0;
-    cart_crc = image ? uint32_t(crc32(crc32(0, nullptr, 0), image, size)) : 0;
+    cart_crc = image ? crc32_of(image, size) : 0;
 }
 
 const char* state_identity_refusal(const uint8_t* data, size_t size) {
