@@ -152,13 +152,16 @@ void select_line_blitter() {
         picture_top = int32_t(display_geometry.cyHeight) - layout.rows;
 }
 
-// The layouts are built for 224 lines: of a 240-line picture (a PAL game's tall mode) they show
-// lines 8-231, so nothing a blitter computes changes and no blitter is handed a line it has no
-// row for.
+// The layouts are built for 224 lines. Of a 240-line picture (a PAL game's tall mode) one line
+// in every 15 is left out, the middle one of its group, so that the first and last lines (score
+// bars, "LEVEL/TIME" rows) are shown and every blitter still gets lines 0-223 in order; a
+// 224-line picture goes through untouched.
 int32_t picture_line(int32_t n, const uint16_t* s) {
     if (core_picture_lines() > 224) {
-        n -= (core_picture_lines() - 224) / 2;
-        if (n < 0 || n >= 224) return 0;
+        const int32_t group = n / 15, place = n % 15;
+        if (place == 7) return 0;
+        n = group * 14 + (place < 7 ? place : place - 1);
+        if (n >= 224) return 0;
     }
     return line_blitter(n, s);
 }

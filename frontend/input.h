@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/wintypes.h"
 
@@ -41,3 +42,10 @@ void pacing_restart();  // base = now, no frame counted: at game start
 void run_frame();       // input, one core frame, its sound queued
 // 1 when nothing ran (no cartridge, or no frame due yet), 0 when frames ran.
 int pacing_step();
+
+// input.cpp: the run's speed, for the host's --stats: the time between shown frames, in a
+// histogram of 0.1 ms steps (nothing is allocated per frame), and the frames emulated meanwhile.
+void frame_timing_reset();
+void frame_timing_shown();  // a frame was just shown
+// "600 frames in 10.0 s: 60.0 fps; frame time p50 16.7 ms, p90 .., p99 .., max .."
+std::string frame_timing_text();

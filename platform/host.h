@@ -18,6 +18,9 @@ struct HostViewOptions {
 void host_view_configure(const HostViewOptions& options);
 const HostViewOptions& host_view_options();
 void host_view_close();  // closes the window at the end of the program
+// The desktop window's title (UTF-8): the application names its program and game there.
+void host_view_set_title(const std::string& title);
+const std::string& host_view_title();
 bool host_view_failed();  // the window could not be opened (the application was closed)
 // Writes the device screen as a binary PPM (24-bit, as the view shows it before scaling).
 bool host_dump_screen(const std::string& path);
@@ -30,6 +33,7 @@ struct HostRun {
     bool cartridge_given = false;
     uint64_t frames = 0;
     void (*at_limit)() = nullptr;
+    bool stats = false;  // the application prints its speed figures on stderr at exit
 };
 void host_run_configure(const HostRun& run);
 const HostRun& host_run();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/device.h"
@@ -32,6 +33,7 @@ struct View {
     std::map<int64_t, UINT> held;  // the device key each held host input pressed
     std::vector<uint32_t> lut;
     uint32_t lut_format = 0;
+    std::string title = "Vexo";
 };
 
 View& view() {
@@ -65,7 +67,7 @@ bool start() {
     }
     int w, h;
     view_size(&w, &h);
-    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    v.window = SDL_CreateWindow(v.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!v.window) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
         v.failed = true;
@@ -256,6 +258,13 @@ void host_view_configure(const HostViewOptions& options) {
 }
 
 const HostViewOptions& host_view_options() { return view().options; }
+
+void host_view_set_title(const std::string& title) {
+    View& v = view();
+    v.title = title;
+    if (v.window) SDL_SetWindowTitle(v.window, title.c_str());
+}
+const std::string& host_view_title() { return view().title; }
 
 bool host_dump_screen(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");

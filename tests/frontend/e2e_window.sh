@@ -34,7 +34,7 @@ registry=$work/cfg/vexo/registry.txt
 vpid=$!
 wid=
 for _ in $(seq 300); do
-  wid=$(xdotool search --name '^Vexo$' 2>/dev/null | head -1 || true)
+  wid=$(xdotool search --name '^Vexo v0.047' 2>/dev/null | head -1 || true)
   [ -n "$wid" ] && break
   sleep 0.1
 done
@@ -91,12 +91,12 @@ tap 240 300
 expect_running "resume"
 tap 240 300
 key F1 Down Down Down Down Return  # File > Save State...
-key Return                         # the chooser's default name, State.mds
-eventually "no state file beside the cartridge" file_nonempty "$work/games/State.mds"
+key Return                         # the chooser's default name, the cartridge's: demo.mds
+eventually "no state file beside the cartridge" file_nonempty "$work/games/demo.mds"
 expect_running "after saving"
 tap 240 300
 key F1 Down Down Down Return       # File > Load State...
-key Down Return                    # State.mds
+key Down Return                    # demo.mds
 expect_running "after loading"
 tap 240 300
 key F1 Down Down Down Down Down Return  # File > Grab Image
@@ -121,7 +121,7 @@ for _ in $(seq 300); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
 wait "$vpid" || fail "exit status $?"
 vpid=
-[ "$(stat -c %s "$work/games/demo.srm")" = 16384 ] || fail "no cartridge-RAM file beside the cartridge"
+[ -e "$work/games/demo.srm" ] && fail "a cartridge-RAM file for a game that never wrote its RAM"
 has "$registry" '"SmoothStretch"=dword:00000000'
 has "$registry" '"SoundStereo"=dword:00000000'
 has "$registry" '"KEY_UP"=dword:000000c4'
