@@ -117,6 +117,16 @@ void show_host_title(const std::wstring& game) {
     host_view_set_title(utf8_from_wide(game.empty() ? program_title() : program_title() + L" - " + game));
 }
 
+// The desktop view stands the picture upright: turned with a landscape layout while the game
+// runs, upright again for the shell's menus and dialogs while paused or idle.
+void turn_view(bool running) {
+    HostViewOptions o = host_view_options();
+    const int wanted = !running || !settings.Landscape ? 0 : settings.LandscapeLeft ? 1 : 3;
+    if (o.rotation == wanted) return;
+    o.rotation = wanted;
+    host_view_configure(o);
+}
+
 // Far above any cartridge or archive of one: a larger file is not a cartridge.
 constexpr size_t cartridge_file_limit = 64u << 20;
 
@@ -306,6 +316,7 @@ int start_game(const wchar_t* path) {
     select_line_blitter();
     build_active_keys();
     hold_backlight();
+    turn_view(true);
     return 0;
 }
 
@@ -327,6 +338,7 @@ void stop_game() {
     release_backlight();
     run_state = RUN_IDLE;
     show_host_title(L"");
+    turn_view(false);
 }
 
 void enter_full_screen(HWND window) {
@@ -354,6 +366,7 @@ void pause_emulation(HWND window) {
     MoveWindow(window, r.left, top, r.right, bottom - top, TRUE);
     SHFullScreen(window, SHFS_SHOW_ALL);
     release_backlight();
+    turn_view(false);
 }
 
 void resume_emulation(HWND window) {
@@ -391,6 +404,7 @@ void resume_emulation(HWND window) {
     }
     core_configure(apply_emulation_settings(options), rate);
     hold_backlight();
+    turn_view(true);
 }
 
 void enable_game_menu_items() {

@@ -15,6 +15,7 @@ void headless_tap_up(int x, int y);
 void headless_key(UINT vk, bool down);  // one transition of a device key
 void headless_press(UINT vk);           // down and up
 void headless_type(const wchar_t* keys);  // digits and capital letters, pressed in turn
+void headless_text(const wchar_t* text);  // typed text, as the host keyboard types it
 void headless_host_close();             // the host window's close button
 void headless_host_focus(bool gained);  // the host window gains or loses the focus
 // Runs `step` when the script reaches it, from inside whatever loop is pumping.

@@ -12,7 +12,9 @@
 
 #include "platform/device.h"
 #include "platform/host.h"
+#include "platform/input.h"
 #include "platform/keymap.h"
+#include "platform/text.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -73,6 +75,7 @@ bool start() {
         v.failed = true;
         return false;
     }
+    SDL_StartTextInput();
     return true;
 }
 
@@ -171,8 +174,26 @@ void host_input(int64_t id, UINT vk, bool down) {
     }
 }
 
+// While a text control has the focus the keys type (SDL_TEXTINPUT), and only the ones a dialog
+// moves by keep their meaning; a letter mapped to a device button must not press it.
+bool moves_in_dialogs(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_ESCAPE: case SDLK_TAB: case SDLK_BACKSPACE:
+        case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT: case SDLK_F1: case SDLK_F2:
+            return true;
+        default: return false;
+    }
+}
+
 void key(SDL_Keycode sym, bool down) {
+    if (down && !moves_in_dialogs(sym) && input_wants_text()) return;
     if (UINT vk = vk_for_host_key(int32_t(sym))) host_input(int64_t(uint32_t(sym)), vk, down);
+}
+
+void text(const char* utf8) {
+    std::wstring typed;
+    if (!wide_from_utf8(utf8, &typed)) return;
+    for (wchar_t ch : typed) input_char(ch);
 }
 
 int64_t controller_input_id(int kind, SDL_JoystickID which, int what) {
@@ -216,6 +237,15 @@ void handle(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_TEXTINPUT: text(e.text.text); break;
+        case SDL_MOUSEWHEEL:
+            // The wheel scrolls a list as the arrow keys step through it.
+            for (int i = 0; i < std::min(std::abs(e.wheel.y), 8); ++i) {
+                const UINT vk = e.wheel.y > 0 ? VK_UP : VK_DOWN;
+                input_key(vk, true);
+                input_key(vk, false);
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) break;

@@ -98,6 +98,22 @@ tap 240 300
 key F1 Down Down Down Return       # File > Load State...
 key Down Return                    # demo.mds
 expect_running "after loading"
+# Save As takes a typed name, device-button letters and signs included.
+tap 240 300
+key F1 Down Down Down Down Return  # File > Save State...
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+xdotool type --window "$wid" --delay 80 cave1.mds; sleep 0.4
+key Return
+eventually "typing cave1.mds in Save As did not give that name" file_nonempty "$work/games/cave1.mds"
+expect_running "after saving by name"
+# A file that is no cartridge leaves the running game running.
+printf '' > "$work/games/broken.bin"
+tap 240 300
+key F1 Return                      # File > Load Rom...
+key Down Return                    # broken.bin, above demo.bin
+sleep 0.5
+key Return                         # the message box
+expect_running "after a failed Load Rom"
 tap 240 300
 key F1 Down Down Down Down Down Return  # File > Grab Image
 eventually "no whole-screen TGA" file_size_is "$work/dev/Screen000.tga" 230418
@@ -114,6 +130,8 @@ for layout in "Portrait-Large 266 118" "Landscape-Left 38 158" "Landscape-Right 
   expect_running "$1"
   [ -n "$keep" ] && mkdir -p "$keep" && cp "$work/b.png" "$keep/layout-$1.png"
   tap 240 300
+  expect_paused "$1 paused"
+  [ -n "$keep" ] && cp "$work/b.png" "$keep/paused-$1.png"
 done
 
 key F1 Down Down Down Down Down Down Return  # File > Exit

@@ -247,3 +247,22 @@ TEST_F(ShellFailures, AFrameLimitEndsTheRunWithoutAGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letters that are device buttons on the host keyboard (z, x, c, v) and the signs of a file
+// name type as text into Save As.
+TEST_F(ShellFailures, SaveAsTakesTheTypedName) {
+    launch();
+    open_demo();
+    run_ms(100);
+    tap(120, 100);
+    for (int i = 0; i < 8; ++i) headless_press(VK_BACK);  // "demo.mds" cleared
+    headless_text(L"Cave zx-c_v 1.mds");
+    headless_press(VK_RETURN);
+    command(IDM_SAVE_STATE);
+    EXPECT_TRUE(exists(L"\\Storage Card\\Cave zx-c_v 1.mds"));
+    EXPECT_FALSE(exists(L"\\Storage Card\\demo.mds"));
+}
+
+}  // namespace
