@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (runner_start(o.rom, o.config, &error)) fail(error);
     if (!o.quiet) print_facts(o.rom);
+    // Homebrew often leaves the header's "SEGA" out: such a file runs, with a word of warning.
+    if (!core_header_names_sega())
+        std::fprintf(stderr, "vexo-run: warning: %s has no \"SEGA\" at 0x100: it may not be a Mega Drive cartridge\n", o.rom);
     if (o.load_state) load_state(o.load_state);
 
     WavWriter wav;
