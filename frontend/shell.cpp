@@ -451,8 +451,13 @@ void paint(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (run_state == RUN_IDLE) {
-        complete_rect(dc, idle_rect, idle_rect_set);
-        draw_screen_text(dc, L"Vexo: a Mega Drive for your pocket", idle_rect, DT_SINGLELINE | DT_BOTTOM | DT_RIGHT);
+        // Centred, so that both lines fit the narrowest screen; the rectangle follows the
+        // 480-wide screen's doubled bars, and the way to a game stands in the middle above.
+        const int32_t k = paused_scale();
+        complete_rect(dc, idle_rect, idle_rect_set, k);
+        draw_screen_text(dc, L"Vexo: a Mega Drive for your pocket", idle_rect, DT_SINGLELINE | DT_BOTTOM | DT_CENTER);
+        RECT hint{0, 0, idle_rect.right, idle_rect.bottom - 40 * k};
+        draw_screen_text(dc, L"No game: File > Load Rom...", hint, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     } else if (run_state == RUN_PAUSED) {
         const int32_t k = paused_scale();
         complete_rect(dc, paused_rect, paused_rect_set, k);

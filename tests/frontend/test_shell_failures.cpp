@@ -1,7 +1,9 @@
 // What the player is told when something fails, and what stays as it was: a cartridge that does
 // not load leaves the running game running, a game's memory that cannot be saved is reported and
 // the old file kept, states and screenshots that fail say why.
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include "core/vexo_core.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "tools/common/png_write.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -30,6 +33,15 @@ protected:
         for (const std::string& line : call_log_lines())
             n += line.rfind("MessageBoxW(", 0) == 0 && line.find(text) != std::string::npos;
         return n;
+    }
+    void keep_picture(const char* what) {
+        const char* dir = std::getenv("VEXO_PICTURES");
+        if (!dir) return;
+        std::vector<uint16_t> s(size_t(model.width) * model.height);
+        for (int y = 0; y < model.height; ++y)
+            for (int x = 0; x < model.width; ++x) s[size_t(y) * model.width + x] = *device_pixel(x, y);
+        png_write_rgb565((std::string(dir) + "/" + what + "_" + std::to_string(model.width) + ".png").c_str(), s.data(),
+                         model.width, model.height, model.width);
     }
     std::vector<uint8_t> state_now() {
         std::vector<uint8_t> s(core_state_size());
@@ -263,6 +275,44 @@ TEST_F(ShellFailures, SaveAsTakesTheTypedName) {
     command(IDM_SAVE_STATE);
     EXPECT_TRUE(exists(L"\\Storage Card\\Cave zx-c_v 1.mds"));
     EXPECT_FALSE(exists(L"\\Storage Card\\demo.mds"));
+}
+
+}  // namespace
+
+namespace {
+
+// The idle screen's texts are drawn on black on the dark grey window: on every device each box
+// lies whole on the screen, clear of its edges and above the menu bar. (VEXO_PICTURES keeps the
+// idle and paused screens for a look.)
+TEST_F(ShellFailures, IdleScreenTextsFitOnEveryDevice) {
+    for (DeviceKind kind : {DeviceKind::PocketPc240, DeviceKind::PocketPc480, DeviceKind::Smartphone176}) {
+        restart_as(kind);
+        launch();
+        const int w = model.width, h = model.height;
+        SCOPED_TRACE(w);
+        RECT bar{};
+        GetWindowRect(menu_bar, &bar);
+        run_ms(20);
+        int left = w, right = -1, rows = 0;
+        for (int y = 0; y < bar.top; ++y) {
+            bool row = false;
+            for (int x = 0; x < w; ++x)
+                if (*device_pixel(x, y) == 0) left = std::min(left, x), right = std::max(right, x), row = true;
+            rows += row;
+        }
+        EXPECT_GT(rows, 16 * (w == 480 ? 2 : 1)) << "two lines of text";
+        EXPECT_GT(left, 0);
+        EXPECT_LT(right, w - 1);
+        EXPECT_EQ(*device_pixel(w / 2, bar.top - 1), 0x4208) << "nothing under the menu bar's edge";
+        keep_picture("idle");
+        open_demo();
+        run_ms(300);
+        tap(w / 2, h / 3);
+        run_ms(20);
+        ASSERT_EQ(run_state, RUN_PAUSED);
+        keep_picture("paused");
+        quit();
+    }
 }
 
 }  // namespace
