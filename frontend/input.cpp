@@ -33,6 +33,7 @@ void keypad_setup() {
     k.landscape[4] = {120, 20, 30};
     k.landscape[5] = {195, 20, 30};
     k.landscape[6] = {45, 20, 30};
+    k.landscape[7] = landscape_start;
 }
 
 void build_active_keys() {

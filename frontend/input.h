@@ -19,6 +19,9 @@ struct KeypadLayout {
     KeypadButton landscape[11];
 };
 extern KeypadLayout keypad_layout;
+// The landscape keypad's START, in the strip's free end beside C (x 226-239: C's square, checked
+// first, keeps the rest of this one's).
+constexpr KeypadButton landscape_start = {232, 20, 19};
 extern uint32_t keypad_bits;  // pad bits held by taps on the keypad
 
 // Pacing state. pace_fps is set at every start and resume (settings_pace_fps).

@@ -86,11 +86,11 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
         uint32_t hashes[4];
     };
     const Device devices[] = {
-        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0x5B4A60FA, 0x4D8C2369, 0xA22CDC88, 0xB61F89A9}},
-        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0xF67D1C79, 0x5E7E753D, 0x8D80B6D9, 0x9C8E2705}},
+        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
+        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0xF67D1C79, 0x5E7E753D, 0x5BD27CD5, 0x9C8E2705}},
         {"smartphone176", device_model_for(DeviceKind::Smartphone176), {0xA9DCF4CD, 0x6D14F4F8, 0x36769790, 0x49C5F252}},
         // The physically landscape buffer shows the same pictures.
-        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0x5B4A60FA, 0x4D8C2369, 0xA22CDC88, 0xB61F89A9}},
+        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
     };
     for (const Device& d : devices)
         for (int layout = 0; layout < 4; ++layout) {
@@ -103,7 +103,8 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
             for (uint16_t p : s)
                 if (!seen[p]) seen[p] = true, ++colours;
             EXPECT_GT(colours, 20) << d.name << " " << layout_names[layout];
-            // Regression only: these pictures were looked at when the hashes were taken.
+            // Regression only: these pictures were looked at when the hashes were taken (the
+            // landscape-left ones again when the keypad got its START).
             EXPECT_EQ(hash(s), d.hashes[layout]) << d.name << " " << layout_names[layout];
         }
 }
