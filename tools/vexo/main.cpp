@@ -51,8 +51,10 @@ const char* const kUsage =
     "Exit status: 0, or 1 when the cartridge given cannot be loaded (the reason is printed) or\n"
     "the game's memory (its .srm file) cannot be saved; 2 for a bad command line or --root.\n"
     "\n"
-    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise;\n"
-    "F10 writes the screen (with --dump). The mouse is the pen.\n";
+    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise (a\n"
+    "landscape layout turns it by itself while the game runs); F10 writes the screen (with\n"
+    "--dump). The mouse is the pen, its wheel scrolls the file chooser. In a text field the\n"
+    "keyboard types, Z, X, C, V and Space included.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "vexo: %s\n", message.c_str());
