@@ -30,7 +30,7 @@ export DISPLAY=:$n XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIM
 export SDL_AUDIODRIVER=dummy
 registry=$work/cfg/vexo/registry.txt
 
-"$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" &
+"$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" 2>"$work/vexo.log" &
 vpid=$!
 wid=
 for _ in $(seq 300); do
@@ -76,7 +76,7 @@ expect_paused "tap"
 
 key F2 Return                     # Options > Display...
 eventually "no Display dialog" dialog_shown
-tap 38 208                        # Smooth Stretch off
+tap 38 208                        # Smooth Stretch: greyed on this screen, stays on
 key F1
 key F2 Down Return                # Options > Sound...
 tap 38 220                        # Stereo Sound off
@@ -114,6 +114,17 @@ key Down Return                    # broken.bin, above demo.bin
 sleep 0.5
 key Return                         # the message box
 expect_running "after a failed Load Rom"
+# The mouse wheel scrolls the chooser's list: five notches down from "..", past broken.bin and
+# demo.bin, to w03.bin.
+for i in $(seq -w 1 20); do printf '' > "$work/games/w$i.bin"; done
+tap 240 300
+key F1 Return                      # File > Load Rom...
+xdotool mousemove --window "$wid" 240 200 click --repeat 5 --delay 80 5; sleep 0.4
+key Return
+sleep 0.5
+key Return                         # the message box
+eventually "the wheel did not move the chooser to w03.bin" grep -q 'w03.bin: not a cartridge' "$work/vexo.log"
+expect_running "after the wheel"
 tap 240 300
 key F1 Down Down Down Down Down Return  # File > Grab Image
 eventually "no whole-screen TGA" file_size_is "$work/dev/Screen000.tga" 230418
@@ -140,7 +151,7 @@ kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
 wait "$vpid" || fail "exit status $?"
 vpid=
 [ -e "$work/games/demo.srm" ] && fail "a cartridge-RAM file for a game that never wrote its RAM"
-has "$registry" '"SmoothStretch"=dword:00000000'
+has "$registry" '"SmoothStretch"=dword:00000001'
 has "$registry" '"SoundStereo"=dword:00000000'
 has "$registry" '"KEY_UP"=dword:000000c4'
 has "$registry" '"Landscape"=dword:00000000'
