@@ -1,5 +1,6 @@
 #include "frontend/input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -183,7 +184,7 @@ std::string frame_timing_text() {
         const uint64_t wanted = uint64_t(fraction * double(intervals) + 0.999999);
         uint64_t seen = 0;
         for (int i = 0; i < timing_bins; ++i)
-            if ((seen += timing.bins[i]) >= wanted) return (i + 1) / 10.0;
+            if ((seen += timing.bins[i]) >= wanted) return std::min((i + 1) / 10.0, timing.longest_ms);
         return timing.longest_ms;
     };
     std::snprintf(text, sizeof text,

@@ -210,6 +210,9 @@ bool shell_step() {
     }
     if (frame_limit && frames_emulated + host_frames >= frame_limit && main_window) {
         frame_limit = 0;
+        // A 50 Hz game makes more sound per frame than the 60 Hz pacing plays: what is still
+        // queued belongs to the frames run.
+        wave_drain();
         if (run_options.at_limit) run_options.at_limit();
         PostMessageW(main_window, WM_CLOSE, 0, 0);
     }
