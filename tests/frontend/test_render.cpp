@@ -133,24 +133,27 @@ TEST_F(Render, ATallPictureShowsItsFirstAndLastLinesInEveryLayout) {
             }
 }
 
-// A 224-line picture goes through every blitter untouched, a 240-line one is cut to 224
-// lines in order: what the blitters get of each is the same pixels at the same line numbers
-// for the lines both keep.
+// Of a 240-line picture the blitters get 224 lines numbered 0-223 in order, the first of them
+// source line 0 and the last source line 239, with one in every 15 left out between.
 TEST_F(Render, ATallPictureKeepsItsLinesInOrder) {
     start(device_model_for(DeviceKind::PocketPc240));
     ASSERT_TRUE(demo.load(false, CoreConfig{}, "tall240.bin"));
     for (int f = 0; f < 3; ++f) core_frame(CoreFrame{});
     ASSERT_EQ(core_picture_lines(), 240);
-    static std::vector<int> got;
+    static uint16_t source[240];
+    static std::vector<std::pair<int, int>> got;  // (line number given, source line)
     got.clear();
-    line_blitter = [](int32_t n, const uint16_t*) -> int32_t {
-        got.push_back(n);
+    line_blitter = [](int32_t n, const uint16_t* s) -> int32_t {
+        got.emplace_back(n, int(s - source));
         return 0;
     };
-    for (int n = 0; n < 240; ++n) picture_line(n, nullptr);
-    ASSERT_EQ(got.size(), 224u);
-    for (int i = 0; i < 224; ++i) EXPECT_EQ(got[size_t(i)], i);
+    for (int n = 0; n < 240; ++n) picture_line(n, &source[n]);
     line_blitter = blit_none;
+    ASSERT_EQ(got.size(), 224u);
+    for (int i = 0; i < 224; ++i) EXPECT_EQ(got[size_t(i)].first, i);
+    EXPECT_EQ(got.front().second, 0);
+    EXPECT_EQ(got.back().second, 239);
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_LE(got[i].second - got[i - 1].second, 2) << "no gap but single lines";
 }
 
 }  // namespace

@@ -316,3 +316,18 @@ TEST_F(ShellFailures, IdleScreenTextsFitOnEveryDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chooser lists .md cartridges beside .bin ones: "..", demo.bin, game.md.
+TEST_F(ShellFailures, LoadRomListsMdFiles) {
+    put_testrom("demo.bin", L"\\Storage Card\\game.md");
+    launch();
+    std::wcscpy(settings.RomInitDir, L"\\Storage Card");
+    for (UINT key : {VK_DOWN, VK_DOWN, VK_RETURN}) headless_press(key);
+    command(IDM_LOAD_ROM);
+    EXPECT_STREQ(rom_path, L"\\Storage Card\\game.md");
+    EXPECT_EQ(run_state, RUN_RUNNING);
+}
+
+}  // namespace
