@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "core/atomic_file.h"
@@ -27,6 +28,9 @@ constexpr uint32_t max_image = 16 * block_size;
 constexpr uint32_t max_file = max_image + copier_header;
 
 uint32_t round4(uint32_t n) { return (n + 3) & ~3u; }
+
+// Why the last load refused its file, in the words the programs show the user.
+const char* load_why = "";
 
 #if VEXO_ZIP
 // A zip archive held in memory, read through minizip's file callbacks.
@@ -58,13 +62,44 @@ long memory_seek(voidpf, voidpf stream, uLong offset, int origin) {
 int memory_close(voidpf, voidpf) { return 0; }
 int memory_error(voidpf, voidpf) { return 0; }
 
-// The first member of an open archive, with room for the loader's padding.
+// Archives often carry a readme beside the dump: the member taken is the first whose name ends
+// in a cartridge extension, or the first of all when none does.
+bool cartridge_name(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot) return false;
+    for (const char* ext : {".bin", ".gen", ".md", ".smd"}) {
+        if (std::strlen(dot) != std::strlen(ext)) continue;
+        bool same = true;
+        for (size_t i = 0; dot[i]; ++i)
+            if (std::tolower(static_cast<unsigned char>(dot[i])) != ext[i]) same = false;
+        if (same) return true;
+    }
+    return false;
+}
+
+bool go_to_cartridge_member(unzFile zip) {
+    if (unzGoToFirstFile(zip) != UNZ_OK) return false;
+    unz_file_pos first;
+    if (unzGetFilePos(zip, &first) != UNZ_OK) return false;
+    int rc = UNZ_OK;
+    for (uLong n = 0; rc == UNZ_OK && n < 65536; ++n, rc = unzGoToNextFile(zip)) {
+        char name[256];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (cartridge_name(name)) return true;
+    }
+    return unzGoToFilePos(zip, &first) == UNZ_OK;
+}
+
+// The cartridge member of an open archive, with room for the loader's padding.
 uint8_t* read_zip_member(unzFile zip, uint32_t* length) {
+    load_why = "damaged zip";
     if (!zip) return nullptr;
-    unz_file_info info;
-    if (unzGoToFirstFile(zip) != UNZ_OK ||
+    unz_file_info info{};
+    if (!go_to_cartridge_member(zip) ||
         unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         info.uncompressed_size > max_file || unzOpenCurrentFile(zip) != UNZ_OK) {
+        if (info.uncompressed_size > max_file) load_why = "too large";
         unzClose(zip);
         return nullptr;
     }
@@ -93,15 +128,24 @@ uint8_t* read_zip_memory(const uint8_t* data, size_t size, uint32_t* length) {
 #else
 // Built without zip support, an archive is refused: read as a plain dump it would make a
 // machine that runs garbage.
-uint8_t* read_zip(const char*, uint32_t*) { return nullptr; }
-uint8_t* read_zip_memory(const uint8_t*, size_t, uint32_t*) { return nullptr; }
+uint8_t* read_zip(const char*, uint32_t*) {
+    load_why = "a zip archive (this build reads none)";
+    return nullptr;
+}
+uint8_t* read_zip_memory(const uint8_t*, size_t, uint32_t*) {
+    load_why = "a zip archive (this build reads none)";
+    return nullptr;
+}
 #endif
 
 uint8_t* read_plain_memory(const uint8_t* data, size_t size, uint32_t* length) {
-    if (size > max_file) return nullptr;
+    if (size > max_file) {
+        load_why = "too large";
+        return nullptr;
+    }
     uint8_t* buffer = static_cast<uint8_t*>(std::calloc(round4(uint32_t(size)) + 4, 1));
     if (!buffer) return nullptr;
-    std::memcpy(buffer, data, size);
+    if (size) std::memcpy(buffer, data, size);
     *length = uint32_t(size);
     return buffer;
 }
@@ -112,6 +156,7 @@ uint8_t* read_plain(const char* path, uint32_t* length) {
     long end = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
     if (end < 0 || uint64_t(end) > max_file || std::fseek(f, 0, SEEK_SET) != 0) {
+        if (end >= 0 && uint64_t(end) > max_file) load_why = "too large";
         std::fclose(f);
         return nullptr;
     }
@@ -168,6 +213,7 @@ int image_is_zip(const char* path) {
 }
 
 uint8_t* image_read_file(const char* path, uint32_t* length) {
+    load_why = "cannot be read";
     if (!is_regular_file(path)) return nullptr;
     uint32_t n = 0;
     uint8_t* buffer = image_is_zip(path) ? read_zip(path, &n) : read_plain(path, &n);
@@ -184,6 +230,7 @@ int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t
     if (image && length == 0) {
         std::free(image);
         image = nullptr;
+        load_why = "not a cartridge";
     }
     if (!image) return 2;
     if (length % copier_block == copier_header) {
@@ -194,9 +241,11 @@ int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t
     }
     // A lone copier header (a 512-byte file, or a zip member rounded up to it) leaves nothing.
     if (length == 0 || length > max_image) {
+        load_why = length == 0 ? "not a cartridge" : "too large";
         std::free(image);
         return 2;
     }
+    load_why = "";
     if (length_out) *length_out = length;
     // Without somewhere to hand the image to, nobody could ever free it.
     if (image_out) *image_out = image;
@@ -209,22 +258,32 @@ int prepare_image(uint8_t* image, uint32_t length, uint8_t** image_out, uint32_t
     for (uint32_t i = 0; i < 16; ++i) b.block_of[i] = uint8_t(i);
     if (length > mapper_threshold) {
         b.swap_buffer = static_cast<uint8_t*>(std::malloc(block_size));
-        if (!b.swap_buffer) return 3;
+        if (!b.swap_buffer) {
+            load_why = "no memory";
+            return 3;
+        }
     }
     return 0;
 }
 
 }  // namespace
 
+const char* cartridge_load_why() { return load_why; }
+
 int cartridge_load(const char* path, uint8_t** image_out, uint32_t* length_out) {
-    if (!path) return 1;
+    if (!path) {
+        load_why = "no file";
+        return 1;
+    }
     uint32_t length = 0;
     uint8_t* image = image_read_file(path, &length);
     return prepare_image(image, length, image_out, length_out);
 }
 
 int cartridge_load_memory(const uint8_t* data, size_t size, uint8_t** image_out, uint32_t* length_out) {
-    if (!data) return 1;
+    load_why = "no file";
+    if (!data && size) return 1;
+    load_why = "not a cartridge";
     uint32_t length = 0;
     bool zip = size >= 2 && data[0] == 'P' && data[1] == 'K';
     uint8_t* image = zip ? read_zip_memory(data, size, &length) : read_plain_memory(data, size, &length);

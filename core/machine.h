@@ -27,4 +27,6 @@ int cartridge_load(const char* path, uint8_t** image, uint32_t* length);
 // The same rules for a file already in memory (zip included); the data is copied.
 int cartridge_load_memory(const uint8_t* data, size_t size, uint8_t** image, uint32_t* length);
 uint8_t* image_read_file(const char* path, uint32_t* length);
+// Why the last cartridge_load or cartridge_load_memory refused its file; "" after a success.
+const char* cartridge_load_why();
 int image_is_zip(const char* path);

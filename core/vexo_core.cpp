@@ -27,6 +27,11 @@ int core_init(const CoreConfig& config) {
 
 int core_load_file(const char* path, uint8_t** image, uint32_t* size) { return cartridge_load(path, image, size); }
 
+const char* core_load_why() { return cartridge_load_why(); }
+bool core_header_names_sega() {
+    const CoreInfo info = core_info();
+    return std::strstr(info.system, "SEGA") != nullptr;
+}
 int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size) {
     return cartridge_load_memory(data, length, image, size);
 }

@@ -35,14 +35,21 @@ struct CoreFrame {
 // Zeroes the machine and pads, installs the processors' memory maps and takes the options and
 // sample rate. Returns 0.
 int core_init(const CoreConfig& config);
-// Loads a cartridge file (plain, interleaved or the first member of a zip) into a new buffer
+// Loads a cartridge file (plain, interleaved or zipped) into a new buffer
 // that the caller owns and frees with std::free. 0 ok, 1 no path, 2 cannot be read or is no
 // cartridge (missing, not a regular file, empty, damaged, too large, a zip in a core built
 // without zip support), 3 no memory for the bank-switch buffer (the image is handed out all the
 // same and must be freed).
 int core_load_file(const char* path, uint8_t** image, uint32_t* size);
 // The same loader rules for bytes already in memory (a zip too): a new buffer the caller frees.
+// Of a zip, the first member whose name ends in .bin, .gen, .md or .smd is taken (any case),
+// else the first member.
 int core_load_memory(const uint8_t* data, size_t length, uint8_t** image, uint32_t* size);
+// Why the last load refused its file, in words for the user: "not a cartridge", "damaged zip",
+// "too large", "cannot be read", "no memory"; "" after a success.
+const char* core_load_why();
+// Whether the inserted cartridge's header holds "SEGA" at 0x100 (homebrew often omits it).
+bool core_header_names_sega();
 // Inserts the image (not copied: it must live until core_eject) and hard-resets the machine.
 int core_insert(uint8_t* image, uint32_t size);
 // Takes the cartridge out; the image may then be freed.

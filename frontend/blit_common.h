@@ -59,10 +59,10 @@ int32_t by_pitch(int32_t n, const uint16_t* s) {
 #define VEXO_BLITTER(name, body) \
     int32_t name(int32_t n, const uint16_t* s) { return blit::by_pitch<body<true>, body<false>>(n, s); }
 
-// Sets columns [first, first + count) of rows [0, rows) to black.
+// Sets columns [first, first + count) of rows [from, rows) to black.
 template <bool Packed>
-void clear_columns(int32_t first, int32_t count, int32_t rows) {
-    for (int32_t r = 0; r < rows; ++r) {
+void clear_columns(int32_t first, int32_t count, int32_t rows, int32_t from = 0) {
+    for (int32_t r = from; r < rows; ++r) {
         const Row<Packed> d = row<Packed>(r);
         for (int32_t c = first; c < first + count; ++c) d.put(c, 0);
     }
@@ -237,10 +237,12 @@ struct Landscape {
             column_values(keypad, s, values);
             write<false>(n, 1, values, 0, length);
         }
-        // Lines 0-223 cover the columns between two borders, cleared once per frame.
+        // Lines 0-223 cover the columns between two borders, cleared once per frame; the keypad's
+        // strip (its rows 0-39) is the keypad's own, whose START lies in the right border.
         if (c == 8 * Scale) {
-            clear_columns<P>(0, 8 * Scale, rows);
-            clear_columns<P>(232 * Scale, 8 * Scale, rows);
+            const int32_t from = keypad ? 40 * Scale : 0;
+            clear_columns<P>(0, 8 * Scale, rows, from);
+            clear_columns<P>(232 * Scale, 8 * Scale, rows, from);
         }
     }
 };

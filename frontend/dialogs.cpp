@@ -5,6 +5,7 @@
 
 #include "frontend/app_state.h"
 #include "frontend/desktop.h"
+#include "frontend/display.h"
 #include "frontend/settings.h"
 #include "platform/gdi.h"
 #include "platform/gx.h"
@@ -14,8 +15,19 @@
 
 std::wstring key_name(uint32_t code) {
     if (code == 0) return L"...";
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::wstring(1, wchar_t(code));
+    static const struct {
+        uint32_t code;
+        const wchar_t* name;
+    } names[] = {{0x08, L"Backspace"}, {0x09, L"Tab"},   {0x0D, L"Return"}, {0x1B, L"Escape"},  {0x20, L"Space"},
+                 {0x25, L"Left"},      {0x26, L"Up"},    {0x27, L"Right"},  {0x28, L"Down"},    {0x5B, L"Start menu"},
+                 {0x77, L"*"},         {0x78, L"#"},     {0xC1, L"App 1"},  {0xC2, L"App 2"},   {0xC3, L"App 3"},
+                 {0xC4, L"App 4"},     {0xC5, L"App 5"}, {0xC6, L"App 6"}};
+    for (const auto& n : names)
+        if (n.code == code) return n.name;
     wchar_t text[16];
-    std::swprintf(text, 16, L"0x%2x", code);
+    if (code >= 0x70 && code <= 0x76) std::swprintf(text, 16, L"F%u", code - 0x6F);
+    else std::swprintf(text, 16, L"0x%2x", code);
     return text;
 }
 
@@ -193,6 +205,8 @@ INT_PTR display_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
         enable(dialog, DISPLAY_FPS_EDIT, settings.FPSLimit != 0);
         SetDlgItemInt(dialog, DISPLAY_FPS_EDIT, settings.FPSLimit, FALSE);
         check(dialog, DISPLAY_SMOOTH, settings.SmoothStretch);
+        // Only the 176-wide layouts have a smooth variant.
+        enable(dialog, DISPLAY_SMOOTH, display_geometry.cxWidth == 176);
         check(dialog, DISPLAY_BACKLIGHT, settings.KeepBacklightOn);
         check(dialog, DISPLAY_FAST_RENDER, settings.FastRender);
         check(dialog, DISPLAY_SHADOW, settings.EnableShadow);

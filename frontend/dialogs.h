@@ -44,7 +44,8 @@ void finish_init(HWND dialog);
 // The answers every dialog gives alike (the separator, the bold title); false when the message
 // is the dialog's own.
 bool common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR* result);
-// "..." for no key, else the code as "0x%2x" (0x1b, "0x 5").
+// "..." for no key; a letter or digit as itself, the keys a device has by name ("Up", "Space",
+// "Escape", "App 1" for the first hardware button, "F1"); any other code as "0x%2x" ("0x 5").
 std::wstring key_name(uint32_t code);
 INT_PTR keys_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
 INT_PTR display_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);

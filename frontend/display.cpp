@@ -152,13 +152,16 @@ void select_line_blitter() {
         picture_top = int32_t(display_geometry.cyHeight) - layout.rows;
 }
 
-// The layouts are built for 224 lines: of a 240-line picture (a PAL game's tall mode) they show
-// lines 8-231, so nothing a blitter computes changes and no blitter is handed a line it has no
-// row for.
+// The layouts are built for 224 lines. Of a 240-line picture (a PAL game's tall mode) one line
+// in every 15 is left out, the middle one of its group, so that the first and last lines (score
+// bars, "LEVEL/TIME" rows) are shown and every blitter still gets lines 0-223 in order; a
+// 224-line picture goes through untouched.
 int32_t picture_line(int32_t n, const uint16_t* s) {
     if (core_picture_lines() > 224) {
-        n -= (core_picture_lines() - 224) / 2;
-        if (n < 0 || n >= 224) return 0;
+        const int32_t group = n / 15, place = n % 15;
+        if (place == 7) return 0;
+        n = group * 14 + (place < 7 ? place : place - 1);
+        if (n >= 224) return 0;
     }
     return line_blitter(n, s);
 }
@@ -212,6 +215,33 @@ void frame_buffer_release(FrameBufferHold& hold) {
 
 int32_t paused_scale() { return display_geometry.cxWidth >= 480 ? 2 : 1; }
 
+namespace {
+
+// A landscape layout holds the picture turned: its lines are frame-buffer columns. The paused
+// screen shows it upright, the lines' columns read back as rows and scaled to the bitmap.
+void capture_landscape(const uint8_t* fb, uint16_t* dib, uint32_t width, uint32_t height) {
+    const GXDisplayProperties& g = display_geometry;
+    const bool small = g.cxWidth == 176, left = settings.LandscapeLeft;
+    const int32_t k = paused_scale();
+    // The columns lines 0-223 cover and the rows a line's pixels run along.
+    const int32_t first_column = small ? 4 : 8 * k, columns = small ? 168 : 224 * k;
+    const int32_t keypad_rows = !small && left && settings.EnableScreenKeypad ? 40 * k : 0;
+    const int32_t rows = (small ? 219 : 320 * k) - keypad_rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        const int32_t c = first_column + int32_t(y * uint32_t(columns) / height);
+        const int32_t column = left ? c : int32_t(g.cxWidth) - 1 - c;
+        uint16_t* out = dib + (height - 1 - y) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            const int32_t along = int32_t(x * uint32_t(rows) / width);
+            const int32_t row = left ? (small ? 219 : 320 * k) - 1 - along : along;
+            if (column < 0 || column >= int32_t(g.cxWidth) || row < 0 || row >= int32_t(g.cyHeight)) continue;
+            std::memcpy(out + x, fb + ptrdiff_t(column) * g.cbxPitch + ptrdiff_t(row) * g.cbyPitch, 2);
+        }
+    }
+}
+
+}  // namespace
+
 void capture_paused_picture(HWND window) {
     HDC window_dc = GetDC(window);
     if (paused_dc) DeleteDC(paused_dc);
@@ -227,7 +257,9 @@ void capture_paused_picture(HWND window) {
     if (paused_bitmap && paused_dc) {
         SelectObject(paused_dc, paused_bitmap);
         FrameBufferHold hold = frame_buffer_hold();
-        if (hold.pointer) {
+        if (hold.pointer && settings.Landscape) {
+            capture_landscape(hold.pointer, static_cast<uint16_t*>(bits), width, height);
+        } else if (hold.pointer) {
             // Successive runs of the bitmap's width from picture_top's row on, each pixel read
             // through the pitches, so a rotated buffer reads right and nothing past the screen
             // is read; what lies past it stays black.

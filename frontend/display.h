@@ -96,6 +96,9 @@ int32_t blit_176_landscape_right(int32_t n, const uint16_t* s);
 int32_t blit_176_landscape_right_smooth(int32_t n, const uint16_t* s);
 // display.cpp: draws nothing, for a geometry too small for any layout.
 int32_t blit_none(int32_t n, const uint16_t* s);
+// display.cpp: the line output of a frame: lines 0-223 go to line_blitter as they are; of a
+// 240-line picture, the middle line of every 15 is left out and the others are numbered 0-223.
+int32_t picture_line(int32_t n, const uint16_t* s);
 // Writes out the lines a blitter still holds (the landscape layouts write a few lines at a
 // time); render_frame calls it after every frame.
 void blit_flush();

@@ -1,5 +1,8 @@
 #include "frontend/input.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "core/vexo_core.h"
@@ -31,6 +34,7 @@ void keypad_setup() {
     k.landscape[4] = {120, 20, 30};
     k.landscape[5] = {195, 20, 30};
     k.landscape[6] = {45, 20, 30};
+    k.landscape[7] = landscape_start;
 }
 
 void build_active_keys() {
@@ -137,5 +141,62 @@ int pacing_step() {
     for (int64_t i = 1; i < k; ++i) run_frame();
     frame_skip_render = false;
     render_frame(run_frame);
+    frame_timing_shown();
     return 0;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int timing_bins = 20000;  // 0.1 ms each; the last holds everything from 2 s on
+struct FrameTiming {
+    uint32_t bins[timing_bins];
+    uint64_t shown;
+    uint64_t first_frames;  // frames_emulated at the first frame shown
+    Clock::time_point first, last;
+    double longest_ms;
+};
+FrameTiming timing{};
+
+}  // namespace
+
+void frame_timing_reset() { timing = FrameTiming{}; }
+
+void frame_timing_shown() {
+    const Clock::time_point now = Clock::now();
+    if (timing.shown++ == 0) {
+        timing.first = timing.last = now;
+        timing.first_frames = frames_emulated;
+        return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(now - timing.last).count();
+    timing.last = now;
+    const int bin = ms * 10 < timing_bins - 1 ? int(ms * 10) : timing_bins - 1;
+    ++timing.bins[bin];
+    if (ms > timing.longest_ms) timing.longest_ms = ms;
+}
+
+std::string frame_timing_text() {
+    const uint64_t intervals = timing.shown > 1 ? timing.shown - 1 : 0;
+    const double seconds = std::chrono::duration<double>(timing.last - timing.first).count();
+    const uint64_t frames = timing.shown ? frames_emulated - timing.first_frames : 0;
+    char text[200];
+    if (intervals == 0) {
+        std::snprintf(text, sizeof text, "%llu frames shown: too few for a frame rate",
+                      static_cast<unsigned long long>(timing.shown));
+        return text;
+    }
+    // The upper edge of the bin where the count first reaches the fraction.
+    auto percentile = [&](double fraction) {
+        const uint64_t wanted = uint64_t(fraction * double(intervals) + 0.999999);
+        uint64_t seen = 0;
+        for (int i = 0; i < timing_bins; ++i)
+            if ((seen += timing.bins[i]) >= wanted) return std::min((i + 1) / 10.0, timing.longest_ms);
+        return timing.longest_ms;
+    };
+    std::snprintf(text, sizeof text,
+                  "%llu frames in %.1f s: %.1f fps; frame time p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms",
+                  static_cast<unsigned long long>(frames), seconds, seconds > 0 ? double(frames) / seconds : 0.0,
+                  percentile(0.5), percentile(0.9), percentile(0.99), timing.longest_ms);
+    return text;
 }

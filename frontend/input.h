@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/wintypes.h"
 
@@ -18,6 +19,9 @@ struct KeypadLayout {
     KeypadButton landscape[11];
 };
 extern KeypadLayout keypad_layout;
+// The landscape keypad's START, in the strip's free end beside C (x 226-239: C's square, checked
+// first, keeps the rest of this one's).
+constexpr KeypadButton landscape_start = {232, 20, 19};
 extern uint32_t keypad_bits;  // pad bits held by taps on the keypad
 
 // Pacing state. pace_fps is set at every start and resume (settings_pace_fps).
@@ -44,3 +48,10 @@ extern void (*frame_done_hook)(uint32_t pads, int16_t* sound, int32_t sample_fra
 void run_frame();       // input, one core frame, its sound queued
 // 1 when nothing ran (no cartridge, or no frame due yet), 0 when frames ran.
 int pacing_step();
+
+// input.cpp: the run's speed, for the host's --stats: the time between shown frames, in a
+// histogram of 0.1 ms steps (nothing is allocated per frame), and the frames emulated meanwhile.
+void frame_timing_reset();
+void frame_timing_shown();  // a frame was just shown
+// "600 frames in 10.0 s: 60.0 fps; frame time p50 16.7 ms, p90 .., p99 .., max .."
+std::string frame_timing_text();

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int portrait_width = 240, portrait_height = 96;    // image 112, screen rows 224..319
-constexpr int landscape_width = 180, landscape_height = 40;  // image 115, screen rows 0..39
-constexpr int portrait_top = 224, landscape_left_offset = 30;
+constexpr int landscape_width = 240, landscape_height = 40;  // image 115, screen rows 0..39
+constexpr int portrait_top = 224, landscape_left_offset = 0;
 
 constexpr uint16_t background = 0x2104, rim = 0x8410, face = 0x4A69, ink = 0xFFFF;
 
@@ -82,6 +82,16 @@ const char* button_name(int bit) {
     }
 }
 
+// A button squeezed against the image's right edge (the landscape START beside C): a bar
+// between `x0` and the edge, the height of the strip.
+void edge_button(Image& im, int x0) {
+    for (int y = 1; y < im.height - 1; ++y)
+        for (int x = x0; x < im.width - 1; ++x) {
+            const bool edge = y < 3 || y >= im.height - 3 || x < x0 + 2 || x >= im.width - 3;
+            im.set(x, y, edge ? rim : face);
+        }
+}
+
 // Buttons at the table's screen places, moved into the image by where it is shown.
 Image draw_image(int width, int height, const KeypadButton* table, int dx, int dy, bool turned) {
     Image im{width, height, std::vector<uint16_t>(size_t(width) * height, background)};
@@ -89,6 +99,11 @@ Image draw_image(int width, int height, const KeypadButton* table, int dx, int d
         const KeypadButton& b = table[bit];
         if (b.radius == 0) continue;
         const int x = b.x - dx, y = b.y - dy;
+        if (x + 18 > width) {
+            edge_button(im, x - 6);
+            label(im, x, y, button_name(bit), 1, turned);
+            continue;
+        }
         button(im, x, y, 18);
         const char* name = button_name(bit);
         label(im, x, y, name, std::strlen(name) > 1 ? 1 : 2, turned);
@@ -144,6 +159,7 @@ void keypad_images_register() {
         layout.landscape[4] = {120, 20, 30};
         layout.landscape[5] = {195, 20, 30};
         layout.landscape[6] = {45, 20, 30};
+        layout.landscape[7] = landscape_start;
     }
     Image p = draw_image(portrait_width, portrait_height, layout.portrait, 0, portrait_top, false);
     Image l = draw_image(landscape_width, landscape_height, layout.landscape, landscape_left_offset, 0, true);

@@ -1,8 +1,10 @@
 #include "frontend/shell.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "core/vexo_core.h"
@@ -38,7 +40,14 @@ RECT idle_rect{0, 146, 0, 0}, paused_rect{0, 146, 0, 0};
 bool idle_rect_set = false, paused_rect_set = false;
 HFONT screen_font = nullptr;  // made at the first paint, kept until the window goes
 ShellRunOptions run_options;
-uint64_t frame_limit = 0;  // frames_emulated at which the run ends; 0: never
+uint64_t frame_limit = 0;  // frames counted at which the run ends; 0: never
+// Host frames (1/60 s each) spent with no game running: a run of --frames ends even when the
+// cartridge never started.
+uint64_t host_frames = 0;
+// Something the user must know of went wrong that the exit status reports too: the cartridge
+// given at start-up did not load, or cartridge RAM could not be saved.
+int exit_status = 0;
+bool first_start_pending = false;
 
 constexpr DWORD SHFS_SHOW_ALL = SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_SHOWSTARTICON;
 constexpr DWORD SHFS_HIDE_ALL = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
@@ -78,13 +87,49 @@ void open_display_again() {
     display_closed = false;
 }
 
-// The cartridge through the device's file system, so that its path obeys the device's rules.
-int load_cartridge(const wchar_t* path) {
-    std::vector<uint8_t> bytes;
-    // Far above any cartridge or archive of one: a larger file is not a cartridge.
-    if (!read_device_file(path, 64u << 20, &bytes)) return 1;
-    return core_load_memory(bytes.data(), bytes.size(), &rom_image, &rom_size);
+// The game's name for the window title: the header's overseas title (or the domestic one) with
+// its runs of blanks made one, else the file name without its extension.
+std::wstring game_name(const wchar_t* path) {
+    const CoreInfo info = core_info();
+    for (const char* title : {info.title_overseas, info.title_domestic}) {
+        std::wstring name;
+        for (const char* p = title; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c < 0x20 || c > 0x7E) continue;
+            if (c == ' ' && (name.empty() || name.back() == L' ')) continue;
+            name += wchar_t(c);
+        }
+        while (!name.empty() && name.back() == L' ') name.pop_back();
+        if (!name.empty()) return name;
+    }
+    std::wstring name = path;
+    if (size_t slash = name.rfind(L'\\'); slash != std::wstring::npos) name.erase(0, slash + 1);
+    if (size_t dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0) name.resize(dot);
+    return name;
 }
+
+std::wstring program_title() {
+    wchar_t title[32];
+    std::swprintf(title, 32, L"Vexo v%x.%.3x", core_version >> 12, core_version & 0xFFF);
+    return title;
+}
+
+void show_host_title(const std::wstring& game) {
+    host_view_set_title(utf8_from_wide(game.empty() ? program_title() : program_title() + L" - " + game));
+}
+
+// The desktop view stands the picture upright: turned with a landscape layout while the game
+// runs, upright again for the shell's menus and dialogs while paused or idle.
+void turn_view(bool running) {
+    HostViewOptions o = host_view_options();
+    const int wanted = !running || !settings.Landscape ? 0 : settings.LandscapeLeft ? 1 : 3;
+    if (o.rotation == wanted) return;
+    o.rotation = wanted;
+    host_view_configure(o);
+}
+
+// Far above any cartridge or archive of one: a larger file is not a cartridge.
+constexpr size_t cartridge_file_limit = 64u << 20;
 
 }  // namespace
 
@@ -127,9 +172,8 @@ int shell_start(HINSTANCE instance) {
     RegisterClassW(&wc);
     main_window = CreateWindowExW(0, L"Vexo", L"Vexo", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-    wchar_t title[32];
-    std::swprintf(title, 32, L"Vexo v%x.%.3x", core_version >> 12, core_version & 0xFFF);
-    SetWindowTextW(main_window, title);
+    SetWindowTextW(main_window, program_title().c_str());
+    show_host_title(L"");
     SHMENUBARINFO bar{};
     bar.cbSize = sizeof bar;
     bar.hwndParent = main_window;
@@ -155,24 +199,33 @@ bool shell_step() {
         DispatchMessageW(&msg);
         return true;
     }
-    if (run_state == RUN_RUNNING) {
+    if (run_state == RUN_RUNNING && rom_image) {
         // The blitters write straight into the held frame buffer; the host's view of the
         // screen shows those writes once told that the screen changed.
         if (desktop_step() == 0) device_screen_touch();
-        if (frame_limit && frames_emulated >= frame_limit && main_window) {
-            frame_limit = 0;
-            if (run_options.at_limit) run_options.at_limit();
-            PostMessageW(main_window, WM_CLOSE, 0, 0);
-        }
         Sleep(1);
+    } else if (frame_limit) {
+        Sleep(16);
+        ++host_frames;
+    } else if (run_state == RUN_RUNNING) {
+        Sleep(1);
+    }
+    if (frame_limit && frames_emulated + host_frames >= frame_limit && main_window) {
+        frame_limit = 0;
+        // A 50 Hz game makes more sound per frame than the 60 Hz pacing plays: what is still
+        // queued belongs to the frames run.
+        wave_drain();
+        if (run_options.at_limit) run_options.at_limit();
+        PostMessageW(main_window, WM_CLOSE, 0, 0);
     }
     return true;
 }
 
 void shell_finish() {
     desktop_finish();
-    stop_game();
+    // The settings first: a cartridge RAM that cannot be saved must not take them with it.
     settings_save();
+    stop_game();
     if (main_window) DestroyWindow(main_window);
 }
 
@@ -180,23 +233,57 @@ int app_main(HINSTANCE instance) {
     const HostRun& host = host_run();
     shell_configure(ShellRunOptions{host.cartridge_given, host.frames, host.at_limit});
     if (shell_start(instance) != 0) return 0;
-    if (run_options.open_at_start) PostMessageW(main_window, WM_COMMAND, IDM_LOAD_ROM, 0);
-    else desktop_offer_recent();
+    if (run_options.open_at_start) {
+        first_start_pending = true;
+        PostMessageW(main_window, WM_COMMAND, IDM_LOAD_ROM, 0);
+    } else {
+        desktop_offer_recent();
+    }
+    frame_timing_reset();
     while (shell_step()) {
     }
     shell_finish();
-    return 0;
+    if (host.stats)
+        std::fprintf(stderr, "vexo: %s; %u sound underruns\n", frame_timing_text().c_str(), wave_underruns());
+    return exit_status;
 }
 
 void shell_configure(const ShellRunOptions& options) {
     run_options = options;
+    host_frames = 0;
+    exit_status = 0;
+    first_start_pending = false;
     frame_limit = options.frames ? frames_emulated + options.frames : 0;
 }
+int shell_exit_status() { return exit_status; }
 uint64_t shell_frames_run() { return frames_emulated; }
 
 // ---- games -----------------------------------------------------------------------------------
 
-int start_game() {
+int start_game(const wchar_t* path) {
+    const bool first = first_start_pending;
+    first_start_pending = false;
+    // The new image is read and checked while the running game stays as it is: a file that
+    // cannot be a cartridge leaves it running where it was, its cartridge RAM untouched.
+    std::vector<uint8_t> bytes;
+    const char* why = "";
+    uint8_t* image = nullptr;
+    uint32_t size = 0;
+    bool loaded = read_device_file(path, cartridge_file_limit, &bytes, &why);
+    if (loaded && core_load_memory(bytes.data(), bytes.size(), &image, &size) != 0) {
+        why = core_load_why();
+        loaded = false;
+    }
+    std::free(image);
+    if (!loaded) {
+        if (first) exit_status = 1;
+        report_failure(L"Load Rom Failed! " + std::wstring(path) + L": " + wide_reason(why));
+        return 1;
+    }
+    stop_game();
+    std::wcsncpy(rom_path, path, rom_path_chars - 1);
+    rom_path[rom_path_chars - 1] = 0;
+
     picture_top = 0;
     if (!is_pocket_pc()) {
         POINT origin{0, 0};
@@ -210,14 +297,25 @@ int start_game() {
     options = apply_emulation_settings(options);
     core_init(CoreConfig{options, int32_t(settings.SoundSampleRate), desktop_region()});
     if (settings.EnableSound) wave_open(settings.SoundSampleRate, wave_channels());
-
-    if (load_cartridge(rom_path) != 0) {
-        MessageBoxW(nullptr, L"Load Rom Failed!", nullptr, MB_OK);
+    // The same bytes as checked above: this cannot fail but for memory.
+    if (core_load_memory(bytes.data(), bytes.size(), &rom_image, &rom_size) != 0) {
+        std::free(rom_image);
+        rom_image = nullptr;
+        rom_size = 0;
+        report_failure(L"Load Rom Failed! " + std::wstring(path) + L": " + wide_reason(core_load_why()));
         return 1;
     }
     core_insert(rom_image, rom_size);
     read_cart_ram_file();
     desktop_game_started();
+    // Homebrew often leaves the header's "SEGA" out: such a file runs, with a word of warning.
+    if (core_header_names_sega()) {
+        show_host_title(game_name(path));
+    } else {
+        show_host_title(game_name(path) + L" (no SEGA header)");
+        std::fprintf(stderr, "vexo: %s has no \"SEGA\" at 0x100: it may not be a Mega Drive cartridge\n",
+                     utf8_from_wide(path).c_str());
+    }
 
     pacing_restart();
     run_state = RUN_RUNNING;
@@ -227,20 +325,29 @@ int start_game() {
     select_line_blitter();
     build_active_keys();
     hold_backlight();
+    turn_view(true);
     return 0;
 }
+
+int start_game() { return start_game(rom_path); }
 
 void stop_game() {
     core_eject();
     std::free(rom_image);
     rom_image = nullptr;
     rom_size = 0;
-    if (rom_path[0]) write_cart_ram_file();
+    const char* why = "";
+    if (rom_path[0] && write_cart_ram_file(&why) != 0) {
+        exit_status = 1;
+        report_failure(L"Cannot save the game's memory to " + cart_ram_file_name(rom_path) + L": " + wide_reason(why));
+    }
     core_exit();
     // Closed whatever EnableSound says now: it may have changed since the ring was opened.
     wave_close();
     release_backlight();
     run_state = RUN_IDLE;
+    show_host_title(L"");
+    turn_view(false);
 }
 
 void enter_full_screen(HWND window) {
@@ -268,6 +375,7 @@ void pause_emulation(HWND window) {
     MoveWindow(window, r.left, top, r.right, bottom - top, TRUE);
     SHFullScreen(window, SHFS_SHOW_ALL);
     release_backlight();
+    turn_view(false);
 }
 
 void resume_emulation(HWND window) {
@@ -306,6 +414,7 @@ void resume_emulation(HWND window) {
     }
     core_configure(apply_emulation_settings(options), rate);
     hold_backlight();
+    turn_view(true);
 }
 
 void enable_game_menu_items() {
@@ -352,8 +461,13 @@ void paint(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (run_state == RUN_IDLE) {
-        complete_rect(dc, idle_rect, idle_rect_set);
-        draw_screen_text(dc, L"Vexo: a Mega Drive for your pocket", idle_rect, DT_SINGLELINE | DT_BOTTOM | DT_RIGHT);
+        // Centred, so that both lines fit the narrowest screen; the rectangle follows the
+        // 480-wide screen's doubled bars, and the way to a game stands in the middle above.
+        const int32_t k = paused_scale();
+        complete_rect(dc, idle_rect, idle_rect_set, k);
+        draw_screen_text(dc, L"Vexo: a Mega Drive for your pocket", idle_rect, DT_SINGLELINE | DT_BOTTOM | DT_CENTER);
+        RECT hint{0, 0, idle_rect.right, idle_rect.bottom - 40 * k};
+        draw_screen_text(dc, L"No game: File > Load Rom...", hint, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     } else if (run_state == RUN_PAUSED) {
         const int32_t k = paused_scale();
         complete_rect(dc, paused_rect, paused_rect_set, k);
@@ -429,8 +543,11 @@ LRESULT main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
         PostQuitMessage(0);
         return 0;
     case WM_KEYDOWN:
-        if (wparam == settings.active_keys[KEY_MENU] && run_state == RUN_RUNNING && !is_pocket_pc())
-            pause_emulation(window);
+        // On a Smartphone the MENU key pauses, and pressed again resumes.
+        if (wparam == settings.active_keys[KEY_MENU] && !is_pocket_pc()) {
+            if (run_state == RUN_RUNNING) pause_emulation(window);
+            else if (run_state == RUN_PAUSED) resume_emulation(window);
+        }
         return 0;
     case WM_COMMAND:
         command(window, LOWORD(wparam));

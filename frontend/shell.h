@@ -41,7 +41,12 @@ void shell_finish();
 
 // shell.cpp: the main window and the run state.
 LRESULT main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam);
-int start_game();  // 0, or 1 when the cartridge cannot be loaded
+// Starts the cartridge at `path` (a device path), which becomes rom_path. The file is read and
+// checked first: one that cannot be loaded is reported with its reason and leaves the running
+// game (if any) running. 0, or 1 when the cartridge cannot be loaded.
+int start_game(const wchar_t* path);
+int start_game();  // rom_path again
+// Writes the cartridge RAM (a failure is reported and counts in the exit status) and goes idle.
 void stop_game();
 void pause_emulation(HWND window);
 void resume_emulation(HWND window);
@@ -61,3 +66,6 @@ struct ShellRunOptions {
 };
 void shell_configure(const ShellRunOptions& options);
 uint64_t shell_frames_run();  // frames emulated since the program started
+// What app_main returns: 1 when the cartridge given at start-up could not be loaded or cartridge
+// RAM could not be saved, else 0.
+int shell_exit_status();

@@ -117,3 +117,11 @@ int wave_queue(int32_t sample_frames) {
 void wave_done(HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     if (message == WOM_DONE) ReleaseSemaphore(wave_free, 1, nullptr);
 }
+
+void wave_drain() {
+    if (!wave_headers || !wave_free) return;
+    // Every unit taken back is a slot that finished; all of them back, the ring is empty.
+    const LONG units = LONG(wave_slot_count) - 1;
+    for (LONG i = 0; i < units; ++i) WaitForSingleObject(wave_free, INFINITE);
+    ReleaseSemaphore(wave_free, units, nullptr);
+}

@@ -27,4 +27,7 @@ bool wave_slot_holds(int32_t rate, bool stereo);
 // wave_slot_bytes: silence after a shorter frame, every sample of a longer one) and waits for a
 // free slot. 1 when nothing was queued.
 int wave_queue(int32_t sample_frames);
+// Waits until every queued slot has played: a run that ends after a number of frames lets the
+// sound of all of them out before it closes the device.
+void wave_drain();
 void wave_done(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);

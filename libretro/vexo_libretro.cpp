@@ -213,8 +213,17 @@ void retro_deinit() { retro_unload_game(); }
 
 unsigned retro_api_version() { return RETRO_API_VERSION; }
 
+namespace {
+// The program's version, as the handheld's title shows it (core version 0x047 reads 0.047).
+const char* version_text() {
+    static char text[16] = {};
+    if (!text[0]) std::snprintf(text, sizeof text, "%x.%.3x", core_version >> 12, core_version & 0xFFF);
+    return text;
+}
+}  // namespace
+
 void retro_get_system_info(retro_system_info* info) {
-    *info = {"Vexo", "0.1", "bin|gen|md|smd|zip", false, false};
+    *info = {"Vexo", version_text(), "bin|gen|md|smd|zip", false, false};
 }
 
 void retro_get_system_av_info(retro_system_av_info* info) { *info = {geometry(), timing()}; }

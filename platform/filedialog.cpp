@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "platform/calllog.h"
+#include "platform/dialog.h"
 #include "platform/device.h"
 #include "platform/filedialog.h"
 #include "platform/files.h"
@@ -229,6 +230,8 @@ LRESULT chooser_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_PAINT: paint(hwnd); return 0;
         case WM_ERASEBKGND: return 1;
+        // Saving, the name row takes what the keyboard types.
+        case WM_GETDLGCODE: return c->save ? DLGC_WANTCHARS | DLGC_WANTARROWS : DLGC_WANTARROWS;
         case WM_LBUTTONDOWN: {
             POINT p = lparam_point(lparam);
             int row = -1;

@@ -25,6 +25,9 @@ const HostViewOptions& host_view_options();
 // The smooth or whole-step fitting, switched while the window is open.
 void host_view_set_smooth(bool smooth);
 void host_view_close();  // closes the window at the end of the program
+// The desktop window's title (UTF-8): the application names its program and game there.
+void host_view_set_title(const std::string& title);
+const std::string& host_view_title();
 bool host_view_failed();  // the window could not be opened (the application was closed)
 // Writes the device screen as a binary PPM (24-bit, as the view shows it before scaling).
 bool host_dump_screen(const std::string& path);
@@ -48,6 +51,7 @@ struct HostRun {
     std::vector<std::pair<std::string, std::string>> options;
     uint64_t frames = 0;
     void (*at_limit)() = nullptr;
+    bool stats = false;  // the application prints its speed figures on stderr at exit
 };
 void host_run_configure(const HostRun& run);
 const HostRun& host_run();

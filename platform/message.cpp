@@ -5,6 +5,7 @@
 
 #include "platform/calllog.h"
 #include "platform/device.h"
+#include "platform/dialog.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -175,6 +176,15 @@ void input_key(UINT vk, bool down) {
     if (!target) return;
     LPARAM flags = down ? 1 : LPARAM(0xC0000001u);
     post(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags);
+}
+
+bool input_wants_text() {
+    HWND target = window_key_target();
+    return target && (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
+}
+
+void input_char(wchar_t ch) {
+    if (HWND target = window_key_target(); target && input_wants_text()) post(target, WM_CHAR, WPARAM(ch), 1);
 }
 
 void input_host_close() {

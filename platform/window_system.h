@@ -98,6 +98,11 @@ HWND window_root_owner(HWND hwnd);
 void input_tap(int x, int y, bool down);
 // The key listener that device_key_event calls (registered with the first window).
 void input_key(UINT vk, bool down);
+// Typed text: while the focus window takes characters (its WM_GETDLGCODE answers
+// DLGC_WANTCHARS) the host keyboard types, as WM_CHAR to that window, and only the keys a
+// dialog moves by (Return, Escape, Tab, the arrows, Backspace) stay keys.
+bool input_wants_text();
+void input_char(wchar_t ch);
 // While a pop-up list is open every tap goes to it, even over disabled windows.
 void input_set_grab(HWND hwnd);
 void input_host_close();

@@ -57,6 +57,9 @@ void headless_host_key(HostKey key, bool down) {
 void headless_type(const wchar_t* keys) {
     for (; keys && *keys; ++keys) headless_press(UINT(*keys));
 }
+void headless_text(const wchar_t* text) {
+    for (; text && *text; ++text) script().push_back([ch = *text] { input_char(ch); });
+}
 void headless_host_close() { script().push_back([] { input_host_close(); }); }
 void headless_host_focus(bool gained) { script().push_back([=] { input_host_focus(gained); }); }
 void headless_call(std::function<void()> step) { script().push_back(std::move(step)); }

@@ -18,6 +18,7 @@ void headless_press(UINT vk);           // down and up
 // One transition of a host key: the host program's hook first, then (Tab, Backspace) the device.
 void headless_host_key(HostKey key, bool down);
 void headless_type(const wchar_t* keys);  // digits and capital letters, pressed in turn
+void headless_text(const wchar_t* text);  // typed text, as the host keyboard types it
 void headless_host_close();             // the host window's close button
 void headless_host_focus(bool gained);  // the host window gains or loses the focus
 // Runs `step` when the script reaches it, from inside whatever loop is pumping.

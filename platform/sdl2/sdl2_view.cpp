@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/device.h"
 #include "platform/host.h"
+#include "platform/input.h"
 #include "platform/keymap.h"
+#include "platform/text.h"
 #include "platform/view_fit.h"
 #include "platform/window_system.h"
 
@@ -40,6 +43,7 @@ struct View {
     bool fill_pending = false;     // --fullscreen: once the window is up and has shown a picture
     SDL_Rect windowed{};           // its place and size before it did
     int windowed_rotation = 0;     // and the turn it had then
+    std::string title = "Vexo";
 };
 
 View& view() {
@@ -75,7 +79,7 @@ bool start() {
     }
     int w, h;
     view_size(&w, &h);
-    v.window = SDL_CreateWindow("Vexo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    v.window = SDL_CreateWindow(v.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!v.window) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
@@ -84,6 +88,7 @@ bool start() {
     }
     v.filling = false;
     v.fill_pending = v.options.fullscreen;
+    SDL_StartTextInput();
     return true;
 }
 
@@ -253,8 +258,26 @@ void host_input(int64_t id, UINT vk, bool down) {
     }
 }
 
+// While a text control has the focus the keys type (SDL_TEXTINPUT), and only the ones a dialog
+// moves by keep their meaning; a letter mapped to a device button must not press it.
+bool moves_in_dialogs(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_ESCAPE: case SDLK_TAB: case SDLK_BACKSPACE:
+        case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT: case SDLK_F1: case SDLK_F2:
+            return true;
+        default: return false;
+    }
+}
+
 void key(SDL_Keycode sym, bool down) {
+    if (down && !moves_in_dialogs(sym) && input_wants_text()) return;
     if (UINT vk = vk_for_host_key(int32_t(sym))) host_input(int64_t(uint32_t(sym)), vk, down);
+}
+
+void text(const char* utf8) {
+    std::wstring typed;
+    if (!wide_from_utf8(utf8, &typed)) return;
+    for (wchar_t ch : typed) input_char(ch);
 }
 
 int64_t controller_input_id(int kind, SDL_JoystickID which, int what) {
@@ -302,6 +325,15 @@ void handle(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_TEXTINPUT: text(e.text.text); break;
+        case SDL_MOUSEWHEEL:
+            // The wheel scrolls a list as the arrow keys step through it.
+            for (int i = 0; i < std::min(std::abs(e.wheel.y), 8); ++i) {
+                const UINT vk = e.wheel.y > 0 ? VK_UP : VK_DOWN;
+                input_key(vk, true);
+                input_key(vk, false);
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -349,6 +381,13 @@ void host_view_set_smooth(bool smooth) {
 }
 
 const HostViewOptions& host_view_options() { return view().options; }
+
+void host_view_set_title(const std::string& title) {
+    View& v = view();
+    v.title = title;
+    if (v.window) SDL_SetWindowTitle(v.window, title.c_str());
+}
+const std::string& host_view_title() { return view().title; }
 
 bool host_dump_screen(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -176,7 +176,7 @@ TEST_F(CartridgeTest, OneByteFileIsLoadedUnconverted) {
     EXPECT_EQ(got.image[1], 0);
 }
 
-TEST_F(CartridgeTest, ZippedImagesUseTheFirstMemberAndRoundItsLength) {
+TEST_F(CartridgeTest, ZippedImagesUseTheCartridgeMemberAndRoundItsLength) {
     struct Case {
         const char* what;
         std::vector<ZipMember> members;
@@ -188,8 +188,11 @@ TEST_F(CartridgeTest, ZippedImagesUseTheFirstMemberAndRoundItsLength) {
     const Case cases[] = {
         {"odd member length rounds up to 4 with zeros, swapped over that", {{"game.bin", odd}}, odd, 16},
         {"interleaved member is de-interleaved", {{"game.smd", copier_interleave(two_blocks)}}, two_blocks, 2 * 16384},
-        {"only the first member counts, whatever its name",
-         {{"readme.txt", counting(6, 9)}, {"game.bin", counting(64)}}, counting(6, 9), 8},
+        {"the first member named as a cartridge, behind a readme",
+         {{"readme.txt", counting(6, 9)}, {"game.bin", counting(64)}, {"other.gen", counting(32, 5)}}, counting(64), 64},
+        {"any case of the extension", {{"README", counting(6, 9)}, {"dir/GAME.MD", counting(20, 3)}}, counting(20, 3), 20},
+        {"no member named as a cartridge: the first",
+         {{"readme.txt", counting(6, 9)}, {"game.bin.txt", counting(64)}}, counting(6, 9), 8},
         {"a stored member with true header values loads", {{"s.bin", counting(10), 10u, std::nullopt}},
          counting(10), 12},
     };

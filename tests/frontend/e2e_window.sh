@@ -30,11 +30,11 @@ export DISPLAY=:$n XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIM
 export SDL_AUDIODRIVER=dummy
 registry=$work/cfg/vexo/registry.txt
 
-"$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" &
+"$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" 2>"$work/vexo.log" &
 vpid=$!
 wid=
 for _ in $(seq 300); do
-  wid=$(xdotool search --name '^Vexo$' 2>/dev/null | head -1 || true)
+  wid=$(xdotool search --name '^Vexo v0.047' 2>/dev/null | head -1 || true)
   [ -n "$wid" ] && break
   sleep 0.1
 done
@@ -76,7 +76,7 @@ expect_paused "tap"
 
 key F2 Return                     # Options > Display...
 eventually "no Display dialog" dialog_shown
-tap 38 208                        # Smooth Stretch off
+tap 38 208                        # Smooth Stretch: greyed on this screen, stays on
 key F1
 key F2 Down Return                # Options > Sound...
 tap 38 220                        # Stereo Sound off
@@ -91,13 +91,40 @@ tap 240 300
 expect_running "resume"
 tap 240 300
 key F1 Down Down Down Down Return  # File > Save State...
-key Return                         # the chooser's default name, State.mds
-eventually "no state file beside the cartridge" file_nonempty "$work/games/State.mds"
+key Return                         # the chooser's default name, the cartridge's: demo.mds
+eventually "no state file beside the cartridge" file_nonempty "$work/games/demo.mds"
 expect_running "after saving"
 tap 240 300
 key F1 Down Down Down Return       # File > Load State...
-key Down Return                    # State.mds
+key Down Return                    # demo.mds
 expect_running "after loading"
+# Save As takes a typed name, device-button letters and signs included.
+tap 240 300
+key F1 Down Down Down Down Return  # File > Save State...
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+xdotool type --window "$wid" --delay 80 cave1.mds; sleep 0.4
+key Return
+eventually "typing cave1.mds in Save As did not give that name" file_nonempty "$work/games/cave1.mds"
+expect_running "after saving by name"
+# A file that is no cartridge leaves the running game running.
+printf '' > "$work/games/broken.bin"
+tap 240 300
+key F1 Return                      # File > Load Rom...
+key Down Return                    # broken.bin, above demo.bin
+sleep 0.5
+key Return                         # the message box
+expect_running "after a failed Load Rom"
+# The mouse wheel scrolls the chooser's list: five notches down from "..", past broken.bin and
+# demo.bin, to w03.bin.
+for i in $(seq -w 1 20); do printf '' > "$work/games/w$i.bin"; done
+tap 240 300
+key F1 Return                      # File > Load Rom...
+xdotool mousemove --window "$wid" 240 200 click --repeat 5 --delay 80 5; sleep 0.4
+key Return
+sleep 0.5
+key Return                         # the message box
+eventually "the wheel did not move the chooser to w03.bin" grep -q 'w03.bin: not a cartridge' "$work/vexo.log"
+expect_running "after the wheel"
 tap 240 300
 key F1 Down Down Down Down Down Return  # File > Grab Image
 eventually "no whole-screen TGA" file_size_is "$work/dev/Screen000.tga" 230418
@@ -114,6 +141,8 @@ for layout in "Portrait-Large 266 118" "Landscape-Left 38 158" "Landscape-Right 
   expect_running "$1"
   [ -n "$keep" ] && mkdir -p "$keep" && cp "$work/b.png" "$keep/layout-$1.png"
   tap 240 300
+  expect_paused "$1 paused"
+  [ -n "$keep" ] && cp "$work/b.png" "$keep/paused-$1.png"
 done
 
 key F1 Down Down Down Down Down Down Return  # File > Exit
@@ -121,8 +150,8 @@ for _ in $(seq 300); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
 wait "$vpid" || fail "exit status $?"
 vpid=
-[ "$(stat -c %s "$work/games/demo.srm")" = 16384 ] || fail "no cartridge-RAM file beside the cartridge"
-has "$registry" '"SmoothStretch"=dword:00000000'
+[ -e "$work/games/demo.srm" ] && fail "a cartridge-RAM file for a game that never wrote its RAM"
+has "$registry" '"SmoothStretch"=dword:00000001'
 has "$registry" '"SoundStereo"=dword:00000000'
 has "$registry" '"KEY_UP"=dword:000000c4'
 has "$registry" '"Landscape"=dword:00000000'

@@ -80,12 +80,14 @@ std::wstring text(HWND dialog, int id) {
 
 }  // namespace
 
-TEST(KeyName, NoneOrHexAtLeastTwoWide) {
-    EXPECT_EQ(key_name(0), L"...");
-    EXPECT_EQ(key_name(0x1B), L"0x1b");
-    EXPECT_EQ(key_name(5), L"0x 5");
-    EXPECT_EQ(key_name(0xC1), L"0xc1");
-    EXPECT_EQ(key_name(0x1234), L"0x1234");
+TEST(KeyName, NamesTheKeysAndShowsOthersInHex) {
+    struct Case {
+        uint32_t code;
+        const wchar_t* name;
+    } cases[] = {{0, L"..."},       {0x26, L"Up"},     {'Q', L"Q"},      {'7', L"7"},         {0x20, L"Space"},
+                 {0x1B, L"Escape"}, {0xC1, L"App 1"},  {0xC4, L"App 4"}, {0x70, L"F1"},       {0x08, L"Backspace"},
+                 {5, L"0x 5"},      {0x1234, L"0x1234"}, {0x60, L"0x60"}};
+    for (const Case& c : cases) EXPECT_EQ(key_name(c.code), c.name) << c.code;
 }
 
 class DialogTest : public ShellTest {
@@ -110,15 +112,15 @@ TEST_F(DialogTest, KeysCaptureThroughTheButtonsAndOkStoresThem) {
          EXPECT_TRUE(ticked(d, KEYS_THREE_BUTTON));
          EXPECT_FALSE(shown(d, KEYS_BUTTON + int(KEY_X))) << "X, Y, Z only with six buttons";
          EXPECT_FALSE(shown(d, KEYS_NAME + int(KEY_Z)));
-         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"0xc1");
-         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_MENU)), L"0x1b");
+         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"App 1");
+         EXPECT_EQ(text(d, KEYS_NAME + int(KEY_MENU)), L"Escape");
      })
         .tap(KEYS_BUTTON + int(KEY_A))
         .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"..."); })
         .press(VK_LWIN)  // the Start-menu key stays with the shell on Pocket PC
         .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"..."); })
         .press(VK_RIGHT)
-        .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"0x27"); })
+        .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_A)), L"Right"); })
         .press('Q')  // not capturing: swallowed
         .tap(KEYS_SIX_BUTTON)
         .check([](HWND d) { EXPECT_TRUE(shown(d, KEYS_BUTTON + int(KEY_X))); })
@@ -136,7 +138,7 @@ TEST_F(DialogTest, KeysCancelRestoresCapturesButKeepsTheButtonCount) {
     const uint32_t b = settings.keys[KEY_B], start = settings.keys[KEY_START];
     DialogScript s;
     s.tap(KEYS_BUTTON + int(KEY_B)).press('B').tap(KEYS_BUTTON + int(KEY_START)).press('S');
-    s.check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_START)), L"0x53"); });
+    s.check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_START)), L"S"); });
     s.tap(KEYS_THREE_BUTTON).cancel();
     open(IDM_KEYS, s);
     EXPECT_EQ(settings.keys[KEY_B], b);
@@ -157,14 +159,14 @@ TEST_F(DialogTest, KeysAssignedWithTheKeysAloneOnEveryDevice) {
         DialogScript s;
         s.press(VK_TAB).press(VK_TAB)  // past the two radio buttons to Up
             .press(0xC1)               // not capturing: a hardware key does nothing
-            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"0x26"); })
+            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"Up"); })
             .press(VK_RETURN)          // the action key presses the focused button
             .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"..."); })
             .press('Q')
             .press(VK_TAB)             // on to Down
             .press(VK_RETURN)
             .press(VK_RETURN)          // captured as Down's key, not a press
-            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_DOWN)), L"0x d"); })
+            .check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_DOWN)), L"Return"); })
             .ok();
         open(IDM_KEYS, s);
         EXPECT_EQ(settings.keys[KEY_UP], uint32_t('Q'));
@@ -179,7 +181,7 @@ TEST_F(DialogTest, KeysCaptureNeedsTheGameApiInput) {
     restart();
     launch();
     DialogScript s;
-    s.tap(KEYS_BUTTON + int(KEY_UP)).check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"0x26"); });
+    s.tap(KEYS_BUTTON + int(KEY_UP)).check([](HWND d) { EXPECT_EQ(text(d, KEYS_NAME + int(KEY_UP)), L"Up"); });
     s.press('U').ok();
     open(IDM_KEYS, s);
     EXPECT_EQ(settings.keys[KEY_UP], 0x26u);
@@ -249,6 +251,20 @@ TEST_F(DialogTest, DisplayFpsTypedAndCancelStoresNothing) {
     open(IDM_DISPLAY, t);
     EXPECT_EQ(settings.Landscape, 0);
     EXPECT_EQ(settings.SmoothStretch, 1);
+}
+
+TEST_F(DialogTest, SmoothStretchOnlyWhereALayoutHasIt) {
+    struct Case {
+        DeviceKind kind;
+        bool smooth;
+    } cases[] = {{DeviceKind::PocketPc240, false}, {DeviceKind::PocketPc480, false}, {DeviceKind::Smartphone176, true}};
+    for (const Case& c : cases) {
+        restart_as(c.kind);
+        launch();
+        DialogScript s;
+        s.check([&](HWND d) { EXPECT_EQ(enabled(d, DISPLAY_SMOOTH), c.smooth) << model.width; }).ok();
+        open(IDM_DISPLAY, s);
+    }
 }
 
 TEST_F(DialogTest, DisplayHidesTheKeypadBoxOffPocketPc) {

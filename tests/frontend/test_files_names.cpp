@@ -48,14 +48,14 @@ TEST_F(ScreenshotNumbering, SkipsExistingFilesAndStaysOnTheFreeOne) {
     EXPECT_EQ(next_screenshot_name(), L"\\Screen003.tga");
 }
 
-TEST_F(ScreenshotNumbering, AllThousandPresentOverwritesTheLastThenTriesOneThousand) {
+TEST_F(ScreenshotNumbering, AllThousandPresentGiveNoNameAndOverwriteNothing) {
     screenshot_number = 0;
     for (int i = 0; i < 1000; ++i) put_file(screenshot_file_name(i), "x");
-    EXPECT_EQ(next_screenshot_name(), L"\\Screen999.tga");
-    EXPECT_EQ(screenshot_number, 1000);
-    EXPECT_EQ(next_screenshot_name(), L"\\Screen1000.tga");
-    put_file(L"\\Screen1000.tga", "x");
-    EXPECT_EQ(next_screenshot_name(), L"\\Screen1000.tga") << "past 1000 the first name tried is used";
+    EXPECT_EQ(next_screenshot_name(), L"");
+    EXPECT_FALSE(exists(L"\\Screen1000.tga"));
+    DeleteFileW(L"\\Screen500.tga");
+    screenshot_number = 0;
+    EXPECT_EQ(next_screenshot_name(), L"\\Screen500.tga") << "a freed name is found again";
 }
 
 TEST(TgaImage, HeaderRowsBottomFirstAndChannelsFromRgb565) {

@@ -157,6 +157,7 @@ TEST_F(GameFiles, CartRamFileBesideTheImage) {
     CoreCartRam ram = core_cart_ram();
     ASSERT_NE(ram.data, nullptr);
     for (uint32_t i = 0; i < ram.size; ++i) ram.data[i] = uint8_t(i * 7 + 1);
+    cart_ram_touched = true;  // as the game's own writes mark it
     write_cart_ram_file();
     const std::string written = file(L"\\Storage Card\\Games\\demo.srm");
     ASSERT_EQ(written.size(), ram.size);

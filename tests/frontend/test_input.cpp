@@ -157,6 +157,7 @@ TEST(Keypad, HitsAreSquaresAroundTheTableEntries) {
         {0, 0, 205, 256, 5}, {0, 0, 127, 293, 6}, {0, 0, 40, 274, 7},     // C, A, Start
         {0, 0, 100, 230, 255},                                            // between the buttons
         {1, 1, 45, 20, 6},   {1, 1, 120, 50, 4}, {1, 1, 195, 0, 5},       // landscape left: A B C
+        {1, 1, 232, 20, 7},  {1, 1, 226, 2, 7},  {1, 1, 225, 20, 5},      // and START beside C
         {1, 0, 120, 20, 255},                                             // landscape right: none
     };
     for (const Row& r : rows) {

@@ -41,7 +41,8 @@ protected:
     }
     // Starts the device and runs the demo for a while in a layout: 0 portrait, 1 portrait large,
     // 2 landscape left, 3 landscape right.
-    void run(const DeviceModel& model, int layout, bool fast = false) {
+    void run(const DeviceModel& model, int layout, bool fast = false, const char* cartridge = "demo.bin",
+             bool smooth = true) {
         start(model);
         platform_kind = model.kind == DeviceKind::Smartphone176 ? 5 : 2;
         display_geometry = {};
@@ -49,14 +50,14 @@ protected:
         ASSERT_EQ(display_init(nullptr), 0);
         settings_defaults();
         settings.EnableSound = 0;
-        settings.SmoothStretch = 1;
+        settings.SmoothStretch = smooth;
         settings.PortraitLarge = layout == 1;
         settings.Landscape = layout >= 2;
         settings.LandscapeLeft = layout == 2;
         settings.EnableScreenKeypad = platform_kind == 2;
         CoreConfig config;
         if (fast) config.options = (config.options | OPT_FAST) & ~OPT_SHADOW;
-        ASSERT_TRUE(demo.load(false, config));
+        ASSERT_TRUE(demo.load(false, config, cartridge));
         rom_image = demo.image;
         picture_top = 0;
         select_line_blitter();
@@ -85,11 +86,11 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
         uint32_t hashes[4];
     };
     const Device devices[] = {
-        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0x5B4A60FA, 0x4D8C2369, 0xA22CDC88, 0xB61F89A9}},
-        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0xF67D1C79, 0x5E7E753D, 0x8D80B6D9, 0x9C8E2705}},
+        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
+        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0xF67D1C79, 0x5E7E753D, 0x5BD27CD5, 0x9C8E2705}},
         {"smartphone176", device_model_for(DeviceKind::Smartphone176), {0xA9DCF4CD, 0x6D14F4F8, 0x36769790, 0x49C5F252}},
         // The physically landscape buffer shows the same pictures.
-        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0x5B4A60FA, 0x4D8C2369, 0xA22CDC88, 0xB61F89A9}},
+        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
     };
     for (const Device& d : devices)
         for (int layout = 0; layout < 4; ++layout) {
@@ -102,40 +103,57 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
             for (uint16_t p : s)
                 if (!seen[p]) seen[p] = true, ++colours;
             EXPECT_GT(colours, 20) << d.name << " " << layout_names[layout];
-            // Regression only: these pictures were looked at when the hashes were taken.
+            // Regression only: these pictures were looked at when the hashes were taken (the
+            // landscape-left ones again when the keypad got its START).
             EXPECT_EQ(hash(s), d.hashes[layout]) << d.name << " " << layout_names[layout];
         }
 }
 
-// A 50 Hz game's tall picture has 240 lines; the layouts show lines 8-231 of it. The test
-// cartridge has colour 1 on lines 208-223 and colour 2 on lines 224-239, so those bands must
-// reach rows 200-215 and 216-223 of the picture, and nothing may land below it.
-TEST_F(Render, ATallPictureShowsItsMiddle224Lines) {
-    for (bool fast : {false, true}) {
-        SCOPED_TRACE(fast ? "fast" : "accurate");
-        start(device_model_for(DeviceKind::PocketPc240));
-        platform_kind = 2;
-        settings_defaults();
-        settings.EnableSound = 0;
-        settings.EnableScreenKeypad = 0;
-        settings.PortraitLarge = 1;
-        settings.Landscape = 0;
-        CoreConfig config;
-        if (fast) config.options = (config.options | OPT_FAST) & ~OPT_SHADOW;
-        ASSERT_TRUE(demo.load(false, config, "lines240.bin"));
-        GuardedScreen screen(240, 320);
-        select_line_blitter();
-        picture_top = 320 - 224;  // the lowest the picture can stand
-        for (int f = 0; f < 10; ++f) ASSERT_EQ(render_frame(run_frame), 0);
-        ASSERT_EQ(core_picture_lines(), 240);
-        EXPECT_TRUE(screen.guards_intact());
-        auto row = [&](int n) { return screen.at(120, picture_top + n); };
-        EXPECT_EQ(row(200), row(215));
-        EXPECT_EQ(row(216), row(223));
-        EXPECT_NE(row(215), row(216));
-        EXPECT_NE(row(199), row(200));
-        frame_buffer = nullptr;
-    }
+// A 50 Hz game's tall picture has 240 lines, and its first and last ones matter (score bars).
+// The test cartridge shows lines 0-7 red and 232-239 white: every layout of every device, plain
+// and smooth, accurate and fast, shows both bands, and writes nothing outside the screen.
+TEST_F(Render, ATallPictureShowsItsFirstAndLastLinesInEveryLayout) {
+    auto red = [](uint16_t p) { return (p >> 11) >= 24 && ((p >> 5) & 63) < 16 && (p & 31) < 8; };
+    auto white = [](uint16_t p) { return (p >> 11) >= 24 && ((p >> 5) & 63) >= 48 && (p & 31) >= 24; };
+    const DeviceModel models[] = {device_model_for(DeviceKind::PocketPc240), device_model_for(DeviceKind::PocketPc480),
+                                  device_model_for(DeviceKind::Smartphone176)};
+    for (const DeviceModel& model : models)
+        for (int layout = 0; layout < 4; ++layout)
+            for (int variant = 0; variant < 3; ++variant) {
+                const bool fast = variant == 2, smooth = variant != 1;
+                SCOPED_TRACE(std::to_string(model.width) + " " + layout_names[layout] + (smooth ? " smooth" : " plain") +
+                             (fast ? " fast" : ""));
+                run(model, layout, fast, "tall240.bin", smooth);
+                ASSERT_EQ(core_picture_lines(), 240);
+                if (variant == 0) keep("tall240_" + std::to_string(model.width) + "_" + layout_names[layout]);
+                int reds = 0, whites = 0;
+                for (uint16_t p : screen()) reds += red(p), whites += white(p);
+                EXPECT_GT(reds, model.width) << "the first lines";
+                EXPECT_GT(whites, model.width) << "the last lines";
+            }
+}
+
+// Of a 240-line picture the blitters get 224 lines numbered 0-223 in order, the first of them
+// source line 0 and the last source line 239, with one in every 15 left out between.
+TEST_F(Render, ATallPictureKeepsItsLinesInOrder) {
+    start(device_model_for(DeviceKind::PocketPc240));
+    ASSERT_TRUE(demo.load(false, CoreConfig{}, "tall240.bin"));
+    for (int f = 0; f < 3; ++f) core_frame(CoreFrame{});
+    ASSERT_EQ(core_picture_lines(), 240);
+    static uint16_t source[240];
+    static std::vector<std::pair<int, int>> got;  // (line number given, source line)
+    got.clear();
+    line_blitter = [](int32_t n, const uint16_t* s) -> int32_t {
+        got.emplace_back(n, int(s - source));
+        return 0;
+    };
+    for (int n = 0; n < 240; ++n) picture_line(n, &source[n]);
+    line_blitter = blit_none;
+    ASSERT_EQ(got.size(), 224u);
+    for (int i = 0; i < 224; ++i) EXPECT_EQ(got[size_t(i)].first, i);
+    EXPECT_EQ(got.front().second, 0);
+    EXPECT_EQ(got.back().second, 239);
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_LE(got[i].second - got[i - 1].second, 2) << "no gap but single lines";
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ShellTest, StateTable) {
     shell_finish();
     EXPECT_EQ(main_window, nullptr);
     EXPECT_EQ(run_state, RUN_IDLE);
-    EXPECT_TRUE(exists(L"\\Storage Card\\demo.srm")) << "cartridge RAM beside its image";
+    EXPECT_FALSE(exists(L"\\Storage Card\\demo.srm")) << "a game that never wrote its RAM gets no file";
     const std::string registry = registry_text();
     for (const char* name : {"Landscape", "SoundSampleRate", "FPSLimit", "RomInitDir", "KEY_MENU"})
         EXPECT_NE(registry.find(name), std::string::npos) << name;
@@ -105,7 +105,7 @@ TEST_F(ShellTest, FocusLossPausesOnlyARunningGame) {
     EXPECT_EQ(run_state, RUN_PAUSED);
 }
 
-TEST_F(ShellTest, MenuKeyPausesOnSmartphoneOnly) {
+TEST_F(ShellTest, MenuKeyTogglesPauseOnSmartphoneOnly) {
     struct Case {
         DeviceKind kind;
         bool pauses;
@@ -120,7 +120,7 @@ TEST_F(ShellTest, MenuKeyPausesOnSmartphoneOnly) {
         SendMessageW(main_window, WM_KEYDOWN, 0x1B, 0);
         EXPECT_EQ(run_state, c.pauses ? RUN_PAUSED : RUN_RUNNING) << int(c.kind);
         SendMessageW(main_window, WM_KEYDOWN, 0x1B, 0);
-        EXPECT_EQ(run_state, c.pauses ? RUN_PAUSED : RUN_RUNNING) << "no effect when paused";
+        EXPECT_EQ(run_state, RUN_RUNNING) << "pressed again it resumes";
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(ShellTest, FailedLoadShowsTheBoxKeepsItemsAndState) {
     choose(L"\\Storage Card\\broken.bin");
     headless_press(VK_RETURN);  // dismisses the message box
     command(IDM_LOAD_ROM);
-    EXPECT_EQ(logged("MessageBoxW(Load Rom Failed!)"), 1u);
+    EXPECT_EQ(logged("MessageBoxW(Load Rom Failed! \\Storage Card\\broken.bin: not a cartridge)"), 1u);
     EXPECT_EQ(run_state, RUN_IDLE);
     EXPECT_FALSE(grayed(IDM_RESUME));
     EXPECT_FALSE(grayed(IDM_RESET));

@@ -158,6 +158,7 @@ TEST_F(Libretro, DescribesItselfAsAMegaDriveCore) {
     retro_system_info info{};
     host.core.get_system_info(&info);
     EXPECT_STREQ(info.valid_extensions, "bin|gen|md|smd|zip");
+    EXPECT_STREQ(info.library_version, "0.047") << "the program's version, as its title shows it";
     EXPECT_FALSE(info.need_fullpath) << "the frontend hands bytes; the adapter needs no path";
     std::set<std::string> keys;
     for (const retro_variable& v : host.variables_offered) keys.insert(v.key);

@@ -46,7 +46,7 @@ TEST(Runner, StartsAnImageAndReportsFrames) {
 TEST(Runner, ReportsUnreadableCartridges) {
     std::string error;
     EXPECT_EQ(runner_start("/nonexistent/cart.bin", RunnerConfig{}, &error), 1);
-    EXPECT_NE(error.find("cannot read cartridge"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot load cartridge"), std::string::npos) << error;
     EXPECT_EQ(runner_start_image(nullptr, 0, RunnerConfig{}, &error), 1);
 }
 

@@ -54,7 +54,7 @@ int runner_start(const char* path, const RunnerConfig& c, std::string* error) {
         return 1;
     }
     if (rc != 0) {
-        if (error) *error = std::string("cannot read cartridge '") + (path ? path : "") + "'";
+        if (error) *error = std::string("cannot load cartridge '") + (path ? path : "") + "': " + core_load_why();
         return 1;
     }
     return start(img, size, c);

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +32,7 @@ struct Options {
     bool hash = false;
     bool bench = false;
     bool quiet = false;
+    bool srm = true;
     RunnerConfig config;
 };
 
@@ -55,9 +59,12 @@ const char usage[] =
     "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
     "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
+    "  --no-srm            leave the cartridge-RAM file alone\n"
     "  --hash              print a hash of the final picture\n"
     "  --bench             no pictures; print the frames per second\n"
-    "  --quiet             no cartridge facts\n";
+    "  --quiet             no cartridge facts\n"
+    "The game's battery-backed memory is read from ROM's name with the extension .srm when that\n"
+    "file exists, and written there at the end when the game changed it (as the handheld does).\n";
 
 long parse_number(const char* text, const char* option) {
     char* end = nullptr;
@@ -107,6 +114,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--hash") o.hash = true;
         else if (a == "--bench") o.bench = true;
         else if (a == "--quiet") o.quiet = true;
+        else if (a == "--no-srm") o.srm = false;
         else if (a == "--help" || a == "-h") {
             std::fputs(usage, stdout);
             std::exit(0);
@@ -198,6 +206,41 @@ void load_state(const char* path) {
     if (core_state_load_memory(data.data(), data.size())) fail(what + "load failed");
 }
 
+// The cartridge RAM beside the image, as the handheld keeps it: read when there, written back
+// only when the game changed it, with what a longer file held beyond the RAM kept after it.
+struct CartRamFile {
+    std::filesystem::path path;
+    std::vector<char> tail;
+};
+
+CartRamFile read_cart_ram(const char* rom) {
+    CartRamFile file{std::filesystem::path(rom).replace_extension(".srm"), {}};
+    const CoreCartRam ram = core_cart_ram();
+    std::error_code ec;
+    if (!ram.data || !std::filesystem::is_regular_file(file.path, ec)) return file;
+    std::ifstream in(file.path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::memcpy(ram.data, bytes.data(), std::min<size_t>(bytes.size(), ram.size));
+    if (bytes.size() > ram.size) file.tail.assign(bytes.begin() + ram.size, bytes.end());
+    core_cart_ram_changed();  // the file's bytes are no change of the game's
+    return file;
+}
+
+void write_cart_ram(const CartRamFile& file) {
+    const CoreCartRam ram = core_cart_ram();
+    if (!ram.data || !core_cart_ram_changed()) return;
+    const std::filesystem::path fresh = file.path.string() + ".new-" + std::to_string(::getpid());
+    std::ofstream out(fresh, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(ram.data), std::streamsize(ram.size));
+    out.write(file.tail.data(), std::streamsize(file.tail.size()));
+    out.close();
+    std::error_code ec;
+    if (out.fail() || (std::filesystem::rename(fresh, file.path, ec), ec)) {
+        std::filesystem::remove(fresh, ec);
+        fail("cannot save the game's memory to '" + file.path.string() + "' (the file there is unchanged)");
+    }
+}
+
 void print_facts(const char* rom) {
     CoreInfo info = core_info();
     std::printf("%s: %u bytes, %s (version 0x%02X), cartridge RAM 0x%06X-0x%06X, reset vector 0x%06X\n", rom,
@@ -217,6 +260,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (runner_start(o.rom, o.config, &error)) fail(error);
     if (!o.quiet) print_facts(o.rom);
+    // Homebrew often leaves the header's "SEGA" out: such a file runs, with a word of warning.
+    if (!core_header_names_sega())
+        std::fprintf(stderr, "vexo-run: warning: %s has no \"SEGA\" at 0x100: it may not be a Mega Drive cartridge\n", o.rom);
+    CartRamFile cart_ram = o.srm ? read_cart_ram(o.rom) : CartRamFile{};
     if (o.load_state) load_state(o.load_state);
 
     WavWriter wav;
@@ -248,6 +295,7 @@ int main(int argc, char** argv) {
     if (o.save_state && core_state_save_path(o.save_state))
         fail(std::string("cannot write save state '") + o.save_state + "' (the file there is unchanged)");
     if (o.hash) std::printf("hash: %016llx\n", static_cast<unsigned long long>(picture_hash()));
+    if (o.srm) write_cart_ram(cart_ram);
     runner_stop();
     return 0;
 }

@@ -1,10 +1,12 @@
 // The host program: chooses the device, shows its screen in a desktop window (or runs it
 // headless), places a cartridge given on the command line in the device's file system as the
 // file chooser's first answer, and runs the application.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/host.h"
 #include "platform/library.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/waveout.h"
 #include "tools/common/png_write.h"
@@ -36,20 +39,27 @@ const char* const kUsage =
     "                                $XDG_DATA_HOME/vexo/device or ~/.local/share/vexo/device)\n"
     "  --headless                    no window: start the application, let it paint, close it\n"
     "                                (with --frames: run it that long)\n"
-    "  --frames N                    end the run after N emulated frames, through the\n"
-    "                                application's ordinary exit\n"
+    "  --frames N                    end the run after N emulated frames (or N/60 s while no\n"
+    "                                game runs), through the application's ordinary exit\n"
     "  --screenshot F.png            at that moment, the whole device screen as a PNG\n"
     "  --wav F.wav                   headless: the sound the device played, as a WAV file\n"
-    "  --stats                       at exit: the sound underruns of the run\n"
+    "  --stats                       at exit: frames per second, frame-time percentiles and\n"
+    "                                sound underruns\n"
     "  --dump FILE                   F10 writes the device screen to FILE (binary PPM); headless,\n"
     "                                the screen is written there at the end\n"
     "  --help                        this text\n"
     "\n"
     "CARTRIDGE is shown to the device as \"\\Storage Card\\NAME\" (its host folder mounted there)\n"
-    "and is the file chooser's first answer, so it starts as if chosen from the menu.\n"
+    "and is the file chooser's first answer, so it starts as if chosen from the menu. A new\n"
+    "settings file starts with 44,100 Hz stereo sound.\n"
     "\n"
-    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise;\n"
-    "F10 writes the screen (with --dump). The mouse is the pen.\n"
+    "Exit status: 0, or 1 when the cartridge given cannot be loaded (the reason is printed) or\n"
+    "the game's memory (its .srm file) cannot be saved; 2 for a bad command line or --root.\n"
+    "\n"
+    "Window keys: F11 turns the view a quarter counter-clockwise, F12 a quarter clockwise (a\n"
+    "landscape layout turns it by itself while the game runs); F10 writes the screen (with\n"
+    "--dump); Alt+Return fills the desktop and back. The mouse is the pen, its wheel scrolls\n"
+    "the file chooser. In a text field the keyboard types, Z, X, C, V and Space included.\n"
     "While a game runs: Tab held fast-forwards (FastForwardToggle: Tab switches it), Backspace\n"
     "held rewinds (RewindSeconds, default 20), F5 saves and F8 loads quick state slot 1-9 (F6 and\n"
     "F7 choose it; files GAME.N.mds beside the cartridge), F9 undoes the last load.\n"
@@ -74,6 +84,42 @@ void write_outputs() {
             output_status = fail("cannot write " + screenshot_path);
     }
     if (!wav_path.empty() && !headless_audio_write_wav(wav_path)) output_status = fail("cannot write " + wav_path);
+}
+
+// The device folder must be a folder we can make; one we cannot write to still runs, but
+// the user is told that nothing will be kept.
+bool device_root_usable(const std::string& root) {
+    std::error_code ec;
+    const std::filesystem::path path(root);
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+        fail("the device folder " + root + " is a file, not a folder");
+        return false;
+    }
+    if (!std::filesystem::exists(path, ec) && !std::filesystem::create_directories(path, ec)) {
+        fail("cannot create the device folder " + root + ": " + ec.message());
+        return false;
+    }
+    if (::access(root.c_str(), W_OK) != 0)
+        std::fprintf(stderr, "vexo: the device folder %s is read-only: nothing can be saved there "
+                             "(cartridge RAM, states, screenshots)\n", root.c_str());
+    return true;
+}
+
+// The device's own default is 8,000 Hz mono, right for a handheld's speaker; a desktop
+// installation starts with what a PC plays well, as a device's installer would set it.
+void seed_new_settings() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Apps\\Vexo", 0, 0, &key) == LONG(ERROR_SUCCESS)) {
+        RegCloseKey(key);
+        return;
+    }
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Apps\\Vexo", 0, nullptr, 0, 0, nullptr, &key, nullptr) !=
+        LONG(ERROR_SUCCESS))
+        return;
+    const DWORD rate = 44100, stereo = 1;
+    RegSetValueExW(key, L"SoundSampleRate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&rate), sizeof rate);
+    RegSetValueExW(key, L"SoundStereo", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stereo), sizeof stereo);
+    RegCloseKey(key);
 }
 
 }  // namespace
@@ -117,8 +163,10 @@ int main(int argc, char** argv) {
         } else if (a == "--frames") {
             const char* v = value();
             char* end = nullptr;
-            unsigned long long n = v && *v != '-' ? std::strtoull(v, &end, 10) : 0;
-            if (!v || *end || n < 1) return fail("--frames needs a whole number of at least 1");
+            errno = 0;
+            unsigned long long n = v && *v >= '0' && *v <= '9' ? std::strtoull(v, &end, 10) : 0;
+            if (!v || !end || *end || n < 1 || errno == ERANGE)
+                return fail("--frames needs a whole number from 1 to 18446744073709551615");
             frames = n;
         } else if (a == "--screenshot" || a == "--wav") {
             const char* v = value();
@@ -148,12 +196,15 @@ int main(int argc, char** argv) {
     DeviceModel model = device_model_for(kind);
     model.root = root.empty() ? default_device_root() : root;
     if (model.root.empty()) return fail("no device folder: give --root or set HOME");
+    if (!device_root_usable(model.root)) return 2;
     device_start(model, headless ? Backend::Headless : Backend::Sdl2);
+    seed_new_settings();
     if (!wav_path.empty()) headless_audio_record(true);
     HostRun run;
     run.frames = frames;
     run.at_limit = write_outputs;
     run.options = app_options;
+    run.stats = stats;
 
     if (!cartridge.empty()) {
         std::error_code ec;
@@ -177,7 +228,6 @@ int main(int argc, char** argv) {
     if (headless && !frames) headless_when_painted([] { headless_host_close(); });
 
     int rc = app_main(GetModuleHandleW(nullptr));
-    if (stats) std::fprintf(stderr, "vexo: %u sound underruns\n", wave_underruns());
     if (headless && !dump.empty()) host_dump_screen(dump);
     bool no_window = !headless && host_view_failed();
     host_view_close();
