@@ -154,7 +154,7 @@ void replay(uint32_t pads) {
 }
 
 void configure_ring() {
-    ring.configure(size_t(desktop.RewindSeconds) * size_t(settings_pace_fps()), size_t(desktop.RewindMegabytes) << 20);
+    ring.configure(size_t(desktop.RewindSeconds) * size_t(pace_fps), size_t(desktop.RewindMegabytes) << 20);
 }
 
 // Every frame the ordinary pacing runs: into the ring, and its sound muted while fast-forwarding

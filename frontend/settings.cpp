@@ -155,6 +155,7 @@ void settings_make_safe(Settings& s) {
     if (s.FPSLimit != 0) s.FPSLimit = clamp(s.FPSLimit, min_fps_limit, max_fps_limit);
 }
 
-int32_t settings_pace_fps() {
-    return settings.FPSLimit == 0 ? 60 : int32_t(clamp(settings.FPSLimit, min_fps_limit, max_fps_limit));
+int32_t settings_pace_fps(bool pal) {
+    if (settings.FPSLimit == 0) return pal ? 50 : 60;
+    return int32_t(clamp(settings.FPSLimit, min_fps_limit, max_fps_limit));
 }

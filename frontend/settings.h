@@ -52,5 +52,7 @@ void settings_load();      // values that cannot be read keep their current valu
 void settings_save();
 // SoundSampleRate and FPSLimit in their safe ranges (FPSLimit 0 stays 0).
 void settings_make_safe(Settings& s);
-// The pacing rate the settings ask for: FPSLimit in its safe range, 60 when it is 0.
-int32_t settings_pace_fps();
+// The pacing rate the settings ask for: FPSLimit in its safe range; when it is 0, the console's
+// own rate (50 for a PAL machine, else 60), so that a 50 Hz game neither runs fast nor makes
+// more sound than plays.
+int32_t settings_pace_fps(bool pal);

@@ -290,13 +290,10 @@ int start_game(const wchar_t* path) {
         ClientToScreen(main_window, &origin);
         picture_top = origin.y;
     }
-    // The wave ring's slots are one frame at the pacing rate, so that rate comes first.
-    pace_fps = settings_pace_fps();
     uint32_t options = with(0, OPT_YM2612 | OPT_SN76496, settings.EnableSound);
     options = with(options, OPT_STEREO, settings.SoundStereo);
     options = apply_emulation_settings(options);
     core_init(CoreConfig{options, int32_t(settings.SoundSampleRate), desktop_region()});
-    if (settings.EnableSound) wave_open(settings.SoundSampleRate, wave_channels());
     // The same bytes as checked above: this cannot fail but for memory.
     if (core_load_memory(bytes.data(), bytes.size(), &rom_image, &rom_size) != 0) {
         std::free(rom_image);
@@ -306,6 +303,10 @@ int start_game(const wchar_t* path) {
         return 1;
     }
     core_insert(rom_image, rom_size);
+    // The wave ring's slots are one frame at the pacing rate, which follows the machine's
+    // standard, known once the cartridge is in.
+    pace_fps = settings_pace_fps(core_info().pal);
+    if (settings.EnableSound) wave_open(settings.SoundSampleRate, wave_channels());
     read_cart_ram_file();
     desktop_game_started();
     // Homebrew often leaves the header's "SEGA" out: such a file runs, with a word of warning.
@@ -386,7 +387,7 @@ void resume_emulation(HWND window) {
     GXOpenInput();
     select_line_blitter();
     build_active_keys();
-    pace_fps = settings_pace_fps();
+    pace_fps = settings_pace_fps(core_info().pal);
     core_set_region(desktop_region());  // from the next reset
 
     uint32_t options = core_options_now();

@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(DesktopTest, RegionSetsVersionRegisterAndFrameRate) {
+TEST_F(DesktopTest, RegionSetsVersionRegisterFrameRateAndPacing) {
     // Version register: bit 7 overseas, bit 6 the 50 Hz video standard.
     struct Case {
         const wchar_t* setting;
@@ -88,6 +88,9 @@ TEST_F(DesktopTest, RegionSetsVersionRegisterAndFrameRate) {
         EXPECT_EQ(info.hw_version & 0xC0, c.region_bits);
         EXPECT_EQ(info.pal, c.pal);
         EXPECT_EQ(core_samples_per_frame(), core_sound_rate() / (c.pal ? 50 : 60));
+        // Paced at the machine's own rate, so the sound made is the sound played.
+        run_ms(200);
+        EXPECT_NEAR(double(frames_in(1000)), c.pal ? 50.0 : 60.0, 2.0);
         quit();
         if (c.from_command_line) {
             EXPECT_NE(registry_text().find("\"Region\"=\"japan\""), std::string::npos)

@@ -127,9 +127,10 @@ TEST_F(SettingsStore, StoredValuesAreUsedOrBroughtIntoTheirSafeRange) {
     }
     store_dword(L"FPSLimit", 0);
     settings_load();
-    EXPECT_EQ(settings_pace_fps(), 60);
+    EXPECT_EQ(settings_pace_fps(false), 60);
+    EXPECT_EQ(settings_pace_fps(true), 50);  // a 50 Hz machine paced at its own rate
     settings.FPSLimit = 5000;  // as the Display dialog may store it
-    EXPECT_EQ(settings_pace_fps(), 1000);
+    EXPECT_EQ(settings_pace_fps(true), 1000);
 }
 
 TEST_F(SettingsStore, AValueOfTheWrongTypeKeepsTheDefault) {
