@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/vexo_core.h"
 #include "core/z80_side.h"
+#include "video/video.h"
 
 IdleSkip idle_skip;
 
@@ -155,6 +156,8 @@ ReadKind read_kind(uint32_t a, int size) {
     if (a < 0xC00000) return ReadKind::plain;  // ports, the bus-request bit: steady in the slice
     if (a < 0xC00020) {
         if (!vdp_word_steady(a, size) || (size == 4 && !vdp_word_steady(a + 2, 2))) p68.spoiled = true;
+        // The DMA busy bit clears when the fill or copy ends, within the slice.
+        if ((a & 0x1C) == 0x04 && vdp_dma_busy()) p68.spoiled = true;
         switch (a & 0x1C) {
         case 0x04: return ReadKind::status;
         case 0x08: return ReadKind::line;
@@ -167,7 +170,7 @@ ReadKind read_kind(uint32_t a, int size) {
 // The answer the read would give now, without its side effects.
 uint32_t read_now(const LoopRead& r) {
     switch (r.kind) {
-    case ReadKind::status: return machine.video.status;
+    case ReadKind::status: return vdp_status();
     case ReadKind::line: return uint32_t(beam_line());
     case ReadKind::poll: return 0;
     default: break;

@@ -43,15 +43,19 @@ struct VideoState {
     uint8_t command_pending;
     uint8_t access;
     uint16_t addr;
-    uint32_t status;
-    uint8_t reserved[20];
+    uint32_t status;      // bit 7 (F) is read from irq_pending, bit 1 (DMA busy) from the time
+    uint8_t irq_pending;  // VDP_VINT, VDP_HINT: raised and not yet taken by the 68000
+    uint8_t reserved[19];
 };
+// Interrupts the VDP keeps pending until the 68000 takes them.
+enum VdpIrq : uint8_t { VDP_VINT = 1, VDP_HINT = 2 };
 static_assert(sizeof(VideoState) == 64);
 static_assert(offsetof(VideoState, command) == 32);
 static_assert(offsetof(VideoState, command_pending) == 36);
 static_assert(offsetof(VideoState, access) == 37);
 static_assert(offsetof(VideoState, addr) == 38);
 static_assert(offsetof(VideoState, status) == 40);
+static_assert(offsetof(VideoState, irq_pending) == 44);
 
 // Memories the 68000 sees as words (ram, vram, the cartridge image) hold each word in host
 // order: the byte at 68000 address a lives at byte index a ^ 1 on this little-endian host.

@@ -104,9 +104,10 @@ TEST_F(TestCartridge, VdpStatusBits) {
         expect_results({
             {0, uint16_t(m.pal), "active display: no vertical blank, no vertical interrupt flag"},
             {1, 100, "sampled at line 100"},
-            {2, uint16_t(0x88 | m.pal), "vertical interrupt: blank and interrupt flags set"},
-            {3, uint16_t(0x88 | m.pal), "display off: the blank flag stays set all frame"},
-            {4, uint16_t(0x80 | m.pal), "vertical interrupt disabled: its flag is set from line 0"},
+            {2, uint16_t(0x08 | m.pal), "in the vertical interrupt: the blank flag; taking it cleared F"},
+            {3, uint16_t(0x08 | m.pal), "display off: the blank flag stays set all frame"},
+            {15, m.pal, "vertical interrupt just disabled: the last one was taken, F is clear"},
+            {4, uint16_t(0x80 | m.pal), "a frame later: F set at the blank stays, as nothing takes it"},
             {5, m.version, "version register"},
             {6, 1, "the FIFO bits change within 16 reads"},
             {7, uint16_t(0x3520 | m.pal), "FIFO full, first of four"},
@@ -176,7 +177,7 @@ TEST_F(TestCartridge, PictureOf240Lines) {
         } else {
             expect_results({
                 {0, 0xF0, "V on entry to the vertical interrupt"},
-                {3, 239, "horizontal interrupts on lines 1-239"},
+                {3, 240, "horizontal interrupts on lines 1-239 and the one of line 240, taken after level 6"},
                 {4, 0xEF, "the last at line 239"},
                 {5, 0, "no vertical blank at line 230"},
             });
