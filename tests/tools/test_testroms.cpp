@@ -294,7 +294,7 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {0, 1, "the program started once"},
         {1, 3, "it took the three vertical interrupts while it ran"},
         {2, 0x5A, "it wrote its RAM"},
-        {3, 0x00, "Z80 address 0x2000 reads 0"},
+        {3, 0xF3, "Z80 address 0x2000 reads its RAM again: the DI at 0x0000"},
         {4, 0xE0, "bank 0x142 reaches the version register at 0xA10001"},
         {5, 0x12, "bank 0x1FF reaches work RAM 0xFF8000"},
         {6, 0x34, "and 0xFF8001"},
@@ -304,6 +304,7 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {16, 1, "the program ran to its loop"},
         {17, 1, "and counted"},
         {18, 0xE0, "the bank the 68000 set through 0xA06000 (0x142) was in place"},
+        {19, 0xFF, "Z80 address 0x7000, where nothing answers, reads 0xFF"},
     });
 }
 
