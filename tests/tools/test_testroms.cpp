@@ -87,6 +87,38 @@ TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
     EXPECT_LT(extra(0) & 0xFF, extra(1) & 0xFF) << "H of two readings on one line";
 }
 
+// Each request waits until it is taken: a late enable or a lowered mask lets it in before the
+// next instruction, an enable cleared first withdraws it. The fast loop raises no horizontal
+// interrupts, so there only the vertical cases are its own.
+TEST_F(TestCartridge, InterruptsWaitUntilTaken) {
+    const std::vector<Expect> vertical = {
+        {0, 1, "enable set at line 0 after the blank: taken at once"},
+        {1, 0, "enabled again: the request was taken, nothing waits"},
+        {2, 1, "mask lowered at line 0 after a masked blank: taken at once"},
+        {3, 0, "enable cleared before the mask is lowered: not taken"},
+    };
+    const std::vector<Expect> horizontal = {
+        {4, 1, "enable set after the counter ran out: taken at once"},
+        {5, 1, "mask lowered after a masked counter end: taken at once"},
+        {6, 0, "enable cleared before the mask is lowered: not taken"},
+    };
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        if (!start("irq_pending.bin", config)) return;
+        ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
+        if (fast) {
+            for (const Expect& e : vertical) EXPECT_EQ(value(e.index), e.value) << e.what;
+        } else {
+            std::vector<Expect> rows = vertical;
+            rows.insert(rows.end(), horizontal.begin(), horizontal.end());
+            expect_results(rows);
+        }
+        runner_stop();
+    }
+}
+
 TEST_F(TestCartridge, VdpStatusBits) {
     struct Region {
         const char* name;
@@ -241,6 +273,29 @@ TEST_F(TestCartridge, DmaStormsTakeTheConsolesTime) {
             EXPECT_GE(interrupts, uint32_t(frames) - 1);
             runner_stop();
         }
+    }
+}
+
+// A program that polls status bit 1 after a fill or copy waits as long as the transfer takes.
+TEST_F(TestCartridge, DmaBusyWhileAFillOrCopyRuns) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        if (!start("dma_busy.bin", config)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        SCOPED_TRACE("lines busy: " + std::to_string(extra(0)) + ", " + std::to_string(extra(1)) + ", " +
+                     std::to_string(extra(2)));
+        expect_results({
+            {0, 0, "not busy before any transfer"},
+            {1, 1, "busy once a fill starts in the display"},
+            {2, 1, "and clear 60-61 lines later"},
+            {3, 1, "busy once a copy starts"},
+            {4, 1, "and clear 56-57 lines later"},
+            {5, 1, "busy once a fill starts in the blank"},
+            {6, 1, "and clear 5-6 lines later"},
+        });
+        runner_stop();
     }
 }
 
