@@ -98,20 +98,6 @@ busy_lines:
         move.w  %d0,(%a1)+
         rts
 
-| Waits for the vertical blank (V 0xE0 and on) and then for line 0.
-wait_frame:
-1:      cmp.b   #0xE0,VDP_HV
-        blo.s   1b
-2:      tst.b   VDP_HV
-        bne.s   2b
-        rts
-
-| Waits for line %d0.
-wait_line:
-1:      cmp.b   VDP_HV,%d0
-        bne.s   1b
-        rts
-
 hblank:
 vblank: rte
 

@@ -29,6 +29,40 @@
         .equ    HINT_ON, 0x8014
         .equ    HINT_OFF, 0x8004
 
+| The three kinds of case, on a wait (a subroutine), a counter the handler keeps and an enable:
+| the enable set late, unmasked; the mask lowered late over the enable; the enable cleared first.
+        .macro  enable_late wait, count, on, off
+        move.w  #0x2000,%sr
+        bsr     \wait
+        clr.w   \count
+        move.w  #\on,VDP_CTRL
+        move.w  \count,(%a1)+
+        move.w  #\off,VDP_CTRL
+        .endm
+
+        .macro  unmask_late wait, count, on
+        move.w  #0x2700,%sr
+        move.w  #\on,VDP_CTRL
+        bsr     \wait
+        clr.w   \count
+        move.w  #0x2000,%sr
+        move.w  \count,(%a1)+
+        .endm
+
+        .macro  withdrawn wait, count, off
+        move.w  #0x2700,%sr
+        bsr     \wait
+        clr.w   \count
+        move.w  #\off,VDP_CTRL
+        move.w  #0x2000,%sr
+        nop
+        nop
+        nop
+        nop
+        move.w  \count,(%a1)+
+        move.w  #0x2700,%sr
+        .endm
+
 start:
         move.w  #0x2700,%sr
         bsr     clear_results
@@ -38,87 +72,26 @@ start:
         move.w  #VINT_OFF,VDP_CTRL
         lea     RESULT_VALUES,%a1
 
-        | 0, 1: unmasked, the enable comes after the blank.
-        move.w  #0x2000,%sr
-        bsr     wait_frame
-        clr.w   vints
+        enable_late wait_frame, vints, VINT_ON, VINT_OFF            | 0
+        clr.w   vints                                               | 1: nothing waits any more
         move.w  #VINT_ON,VDP_CTRL
         move.w  vints,(%a1)+
         move.w  #VINT_OFF,VDP_CTRL
-        clr.w   vints
-        move.w  #VINT_ON,VDP_CTRL
-        move.w  vints,(%a1)+
-        move.w  #VINT_OFF,VDP_CTRL
-
-        | 2: enabled, masked through the blank, the mask lowered at line 0.
-        move.w  #0x2700,%sr
-        move.w  #VINT_ON,VDP_CTRL
-        bsr     wait_frame
-        clr.w   vints
-        move.w  #0x2000,%sr
-        move.w  vints,(%a1)+
-        move.w  #0x2700,%sr
-
-        | 3: the same, with the enable cleared first.
-        bsr     wait_frame
-        clr.w   vints
-        move.w  #VINT_OFF,VDP_CTRL
-        move.w  #0x2000,%sr
-        nop
-        nop
-        nop
-        nop
-        move.w  vints,(%a1)+
-        move.w  #0x2700,%sr
-
-        | 4: horizontal, unmasked, the enable comes after the counter ran out.
-        move.w  #0x2000,%sr
-        bsr     wait_line15
-        clr.w   hints
-        move.w  #HINT_ON,VDP_CTRL
-        move.w  hints,(%a1)+
-        move.w  #HINT_OFF,VDP_CTRL
-
-        | 5: enabled and masked at the counter's end, the mask lowered at line 15.
-        move.w  #0x2700,%sr
-        move.w  #HINT_ON,VDP_CTRL
-        bsr     wait_line15
-        clr.w   hints
-        move.w  #0x2000,%sr
-        move.w  hints,(%a1)+
-        move.w  #0x2700,%sr
-
-        | 6: the same, with the enable cleared first.
-        bsr     wait_line15
-        clr.w   hints
-        move.w  #HINT_OFF,VDP_CTRL
-        move.w  #0x2000,%sr
-        nop
-        nop
-        nop
-        nop
-        move.w  hints,(%a1)+
-        move.w  #0x2700,%sr
+        unmask_late wait_frame, vints, VINT_ON                      | 2
+        withdrawn wait_frame, vints, VINT_OFF                       | 3 (the enable is still on)
+        enable_late wait_line15, hints, HINT_ON, HINT_OFF           | 4
+        unmask_late wait_line15, hints, HINT_ON                     | 5
+        withdrawn wait_line15, hints, HINT_OFF                      | 6
 
         lea     expected,%a0
         moveq   #7,%d0
         bsr     verify
         bra     finished
 
-| Waits for the vertical blank (V 0xE0 and on) and then for line 0.
-wait_frame:
-1:      cmp.b   #0xE0,VDP_HV
-        blo.s   1b
-2:      tst.b   VDP_HV
-        bne.s   2b
-        rts
-
-| Waits for line 15 of the next frame.
 wait_line15:
-        bsr.s   wait_frame
-1:      cmp.b   #15,VDP_HV
-        bne.s   1b
-        rts
+        bsr     wait_frame
+        moveq   #15,%d0
+        bra     wait_line
 
 hblank: addq.w  #1,hints
         rte

@@ -35,6 +35,12 @@ protected:
     bool start(const std::string& name, const RunnerConfig& config = RunnerConfig()) {
         return start_testrom(name, config);
     }
+    // The same in the fast frame loop or the accurate one.
+    bool start(const std::string& name, bool fast) {
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        return start(name, config);
+    }
 
     // Runs frames until the cartridge writes its verdict; returns the frames it took, or -1.
     int run_to_verdict(int max_frames, uint32_t buttons = 0) {
@@ -104,9 +110,7 @@ TEST_F(TestCartridge, InterruptsWaitUntilTaken) {
     };
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "accurate");
-        RunnerConfig config;
-        if (fast) config.options |= OPT_FAST;
-        if (!start("irq_pending.bin", config)) return;
+        if (!start("irq_pending.bin", fast)) return;
         ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
         if (fast) {
             for (const Expect& e : vertical) EXPECT_EQ(value(e.index), e.value) << e.what;
@@ -174,9 +178,7 @@ TEST_F(TestCartridge, VCounterSequence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
-        RunnerConfig config;
-        if (c.fast) config.options |= OPT_FAST;
-        if (!start(c.rom, config)) return;
+        if (!start(c.rom, c.fast)) return;
         ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
         expect_results({
             {0, c.vint_v, "V on entry to the vertical interrupt"},
@@ -198,9 +200,7 @@ TEST_F(TestCartridge, PictureOf240Lines) {
     constexpr uint16_t blue = 0x085D, white = 0xEF5D;  // colour RAM 0x0E00 and 0x0EEE
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "accurate");
-        RunnerConfig config;
-        if (fast) config.options |= OPT_FAST;
-        if (!start("lines240.bin", config)) return;
+        if (!start("lines240.bin", fast)) return;
         ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
         runner_frame(0);
         if (fast) {
@@ -280,9 +280,7 @@ TEST_F(TestCartridge, DmaStormsTakeTheConsolesTime) {
 TEST_F(TestCartridge, DmaBusyWhileAFillOrCopyRuns) {
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "accurate");
-        RunnerConfig config;
-        if (fast) config.options |= OPT_FAST;
-        if (!start("dma_busy.bin", config)) return;
+        if (!start("dma_busy.bin", fast)) return;
         ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
         SCOPED_TRACE("lines busy: " + std::to_string(extra(0)) + ", " + std::to_string(extra(1)) + ", " +
                      std::to_string(extra(2)));
