@@ -18,7 +18,11 @@ int cpu68k_reset() {
     return 0;
 }
 
-void cpu68k_set_irq(int level) { cpu68k_ctx.irq_level = uint8_t(level); }
+void cpu68k_set_irq(int level) {
+    if (cpu68k_ctx.irq_level == level) return;
+    cpu68k_ctx.irq_level = uint8_t(level);
+    cpu68k_irq_changed(&cpu68k_ctx);
+}
 
 int32_t cpu68k_run(int32_t cycles) {
     cpu68k_budget = cycles;

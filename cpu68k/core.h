@@ -26,9 +26,10 @@ struct Cpu {
     const uint16_t* end;
     int32_t cycles;
     uint32_t flags;
-    // A callback changed the interrupt level: it is looked at once the instruction in progress
-    // has ended. Until then `end` is held at `begin`, so that wherever the instruction leaves
-    // the PC (a short branch back included), the next instruction boundary finds it.
+    // A callback changed the interrupt level (cpu68k_irq_changed): it is looked at once the
+    // instruction in progress has ended. Until then `end` is held at `begin`, so that wherever
+    // the instruction leaves the PC (a short branch back included), the next instruction
+    // boundary finds it.
     bool irq_changed;
 };
 
@@ -40,12 +41,6 @@ inline uint32_t pc_address(const Cpu& s) { return uint32_t(uintptr_t(s.pc) - s.c
 
 // Points the PC at a new 68000 address (top byte dropped), choosing the region's base.
 void jump_to(Cpu& s, uint32_t address);
-
-// Makes the next instruction boundary look at the interrupt level.
-inline void irq_changed(Cpu& s) {
-    s.irq_changed = true;
-    s.end = s.begin;
-}
 
 // Sequential execution reached the end of the stream window: rebase by the normal rule.
 inline void stream_leave(Cpu& s) { jump_to(s, pc_address(s)); }
@@ -92,16 +87,12 @@ template <int B>
 inline void mem_write(Cpu& s, uint32_t address, uint32_t value) {
     Cpu68kContext* c = s.ctx;
     c->cycles = s.cycles;
-    const uint8_t level = c->irq_level;
     if constexpr (B == 1) c->write8(address, value);
     else if constexpr (B == 2) c->write16(address, value);
     else c->write32(address, value);
     // A callback may take time from the 68000 (a write that starts a DMA transfer holds it for
     // the transfer), never give it.
     if (c->cycles < s.cycles) s.cycles = c->cycles;
-    // A write to a device may raise or withdraw an interrupt (a VDP enable bit).
-    if (c->irq_level != level) [[unlikely]]
-        irq_changed(s);
 }
 
 inline void push32(Cpu& s, uint32_t value) {

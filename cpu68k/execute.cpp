@@ -53,7 +53,7 @@ void place_pc(Cpu& s, uint32_t address) {
 
 // Between two instructions: either the PC ran off its window, or a callback changed the
 // interrupt level during the last instruction.
-void at_stream_end(Cpu& s) {
+[[gnu::noinline]] void at_stream_end(Cpu& s) {
     const bool irq = s.irq_changed;
     s.irq_changed = false;
     place_pc(s, pc_address(s));
@@ -101,6 +101,7 @@ void irq_check(Cpu& s) {
 void cpu68k_execute(Cpu68kContext* ctx) {
     using namespace cpu68k;
     Cpu s{ctx, ctx->d, nullptr, nullptr, nullptr, ctx->cycles, ctx->flags & 15u, false};
+    ctx->run = &s;
     // The PC handed in may come from the bus's rebase, which knows no bounds: place it in a
     // readable window first.
     jump_to(s, uint32_t(uintptr_t(ctx->pc) - ctx->pc_base));
@@ -109,6 +110,7 @@ void cpu68k_execute(Cpu68kContext* ctx) {
         // The placed PC is the one handed in wherever that was readable memory.
         ctx->pc = s.pc;
         ctx->cycles = 0;
+        ctx->run = nullptr;
         return;
     }
     const Routine* table = opcode_table;
@@ -121,4 +123,12 @@ void cpu68k_execute(Cpu68kContext* ctx) {
     ctx->pc = s.pc;
     ctx->flags = uint8_t(s.flags);
     ctx->cycles = s.cycles;
+    ctx->run = nullptr;
+}
+
+void cpu68k_irq_changed(Cpu68kContext* ctx) {
+    if (!ctx->run) return;
+    cpu68k::Cpu& s = *static_cast<cpu68k::Cpu*>(ctx->run);
+    s.irq_changed = true;
+    s.end = s.begin;
 }

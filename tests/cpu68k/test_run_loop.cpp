@@ -157,7 +157,10 @@ TEST(RunLoop, SrWritingInstructionsCheckInterrupts) {
 std::vector<uint8_t> levels_by_write;
 size_t writes_seen;
 void set_level_on_write(CpuHarness& h, uint32_t, uint32_t) {
-    if (writes_seen < levels_by_write.size()) h.c.irq_level = levels_by_write[writes_seen];
+    if (writes_seen < levels_by_write.size()) {
+        h.c.irq_level = levels_by_write[writes_seen];
+        cpu68k_irq_changed(&h.c);
+    }
     ++writes_seen;
 }
 
