@@ -4,8 +4,9 @@
 // nothing else can change while this processor runs its slice, every later round repeats the
 // rounds just seen. All the whole rounds that fit in the slice are then charged at once, with their side
 // effects: the poll counter of the VDP status reads (whose rotating bits repeat every eight
-// reads) and the Z80's refresh counter. Interrupts are only taken between slices or when a
-// program writes the status register, and a write ends the probe, so none can come in between.
+// reads) and the Z80's refresh counter. Interrupts are only taken between slices, after a write
+// to the status register or after a bus write that changed the level, and a write ends the
+// probe, so none can come in between.
 #include "core/idle_skip.h"
 
 #include <algorithm>
