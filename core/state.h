@@ -125,7 +125,9 @@ extern uint32_t pads[2];
 extern CartRam cart_ram;
 extern BankMap bank_map;
 extern int32_t cycles_68k_done;
-extern int32_t cpu68k_budget;  // the budget of the 68000 slice that is running
+// The budget of the 68000 slice that is running; between runs, the cycles the last one left, so
+// that cycles_68k_done + cpu68k_budget - cpu68k_ctx.cycles is the 68000's frame cycle either way.
+extern int32_t cpu68k_budget;
 // DMA timing within the current frame, in 68000 cycles from its start: what transfers have held
 // the 68000 so far, and when the VDP's last fill or copy ends.
 extern int32_t dma_stall_cycles;
