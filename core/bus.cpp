@@ -2,6 +2,7 @@
 // io_write8 / io_write16, each path testing the most frequent region first.
 #include "core/bus.h"
 
+#include "core/m68k_side.h"
 #include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
@@ -255,6 +256,8 @@ const uint16_t* bus_rebase_pc(const uint16_t* pc) {
 void bus_install() {
     cpu68k_install_memory(cpu68k_ctx, {machine.ram, &machine.rom, &machine.romsize, bus_read8, bus_read16,
                                        bus_read32, bus_write8, bus_write16, bus_write32, bus_rebase_pc});
-    cpu68k_ctx.irq_ack = nullptr;
+    // The VDP is the only source of 68000 interrupts.
+    cpu68k_ctx.irq_ack = vdp_irq_ack;
+    vdp_irq_output = cpu68k_set_irq;
     vdp_dma_read16 = bus_read16;
 }

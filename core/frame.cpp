@@ -23,12 +23,16 @@ const FrameTiming& timing() { return machine.misc.pal ? pal : ntsc; }
 
 bool z80_running() { return (core_options & OPT_Z80) && machine.misc.z80_run && !machine.misc.z80_reset_held; }
 
+// The picture begins. An interrupt still pending stays so until the 68000 takes it.
 void frame_start_status() {
     VideoState& v = machine.video;
-    if (v.reg[1] & 0x40) v.status &= ~0x88u;
+    if (v.reg[1] & 0x40) v.status &= ~0x08u;
     if (v.reg[12] & 0x02) v.status ^= 0x10;
-    if (!(v.reg[1] & 0x20)) v.status |= 0x80;
-    cpu68k_set_irq(0);
+}
+
+void vertical_blank_start() {
+    machine.video.status |= 0x08;
+    vdp_irq_raise(VDP_VINT);
 }
 
 // A pad whose data port has not been written for 26 lines falls back to its first phase.
@@ -66,11 +70,10 @@ int frame_accurate() {
         if (y <= visible_lines) {
             if (hint_counter < 0) {
                 hint_counter = v.reg[10];
-                if (v.reg[0] & 0x10) cpu68k_set_irq(4);
+                vdp_irq_raise(VDP_HINT);
             }
             if (y == visible_lines) {
-                v.status |= 0x88;
-                if (v.reg[1] & 0x20) cpu68k_set_irq(6);
+                vertical_blank_start();
                 if (z80_running()) z80_raise_irq(&z80_ctx);
             }
         }
@@ -131,9 +134,7 @@ struct FastFrame {
     // First, so that the game's vertical-interrupt handler has made its changes to the video
     // memories before the one picture of the frame is drawn from them at the end.
     void vertical_blank() {
-        VideoState& v = machine.video;
-        if (v.reg[1] & 0x20) cpu68k_set_irq(6);
-        v.status |= 0x88;
+        vertical_blank_start();
         run_68k_to(cpu_vblank);
         if (z80_running()) {
             z80_raise_irq(&z80_ctx);

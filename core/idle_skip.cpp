@@ -4,8 +4,9 @@
 // nothing else can change while this processor runs its slice, every later round repeats the
 // rounds just seen. All the whole rounds that fit in the slice are then charged at once, with their side
 // effects: the poll counter of the VDP status reads (whose rotating bits repeat every eight
-// reads) and the Z80's refresh counter. Interrupts are only taken between slices or when a
-// program writes the status register, and a write ends the probe, so none can come in between.
+// reads) and the Z80's refresh counter. Interrupts are only taken between slices, after a write
+// to the status register or after a bus write that changed the level, and a write ends the
+// probe, so none can come in between.
 #include "core/idle_skip.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "core/state.h"
 #include "core/vexo_core.h"
 #include "core/z80_side.h"
+#include "video/video.h"
 
 IdleSkip idle_skip;
 
@@ -155,6 +157,8 @@ ReadKind read_kind(uint32_t a, int size) {
     if (a < 0xC00000) return ReadKind::plain;  // ports, the bus-request bit: steady in the slice
     if (a < 0xC00020) {
         if (!vdp_word_steady(a, size) || (size == 4 && !vdp_word_steady(a + 2, 2))) p68.spoiled = true;
+        // The DMA busy bit clears when the fill or copy ends, within the slice.
+        if ((a & 0x1C) == 0x04 && vdp_dma_busy()) p68.spoiled = true;
         switch (a & 0x1C) {
         case 0x04: return ReadKind::status;
         case 0x08: return ReadKind::line;
@@ -167,7 +171,7 @@ ReadKind read_kind(uint32_t a, int size) {
 // The answer the read would give now, without its side effects.
 uint32_t read_now(const LoopRead& r) {
     switch (r.kind) {
-    case ReadKind::status: return machine.video.status;
+    case ReadKind::status: return vdp_status();
     case ReadKind::line: return uint32_t(beam_line());
     case ReadKind::poll: return 0;
     default: break;

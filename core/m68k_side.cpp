@@ -18,7 +18,11 @@ int cpu68k_reset() {
     return 0;
 }
 
-void cpu68k_set_irq(int level) { cpu68k_ctx.irq_level = uint8_t(level); }
+void cpu68k_set_irq(int level) {
+    if (cpu68k_ctx.irq_level == level) return;
+    cpu68k_ctx.irq_level = uint8_t(level);
+    cpu68k_irq_changed(&cpu68k_ctx);
+}
 
 int32_t cpu68k_run(int32_t cycles) {
     cpu68k_budget = cycles;
@@ -26,7 +30,11 @@ int32_t cpu68k_run(int32_t cycles) {
     cpu68k_ctx.loop_hook = idle_skip.on ? idle_loop_68k : nullptr;
     cpu68k_execute(&cpu68k_ctx);
     idle_run_end_68k();
-    return cycles - cpu68k_ctx.cycles;
+    const int32_t done = cycles - cpu68k_ctx.cycles;
+    // Between runs the time (cycles_68k_done + budget - cycles) stays where this run ended, once
+    // the caller has counted `done`.
+    cpu68k_budget = cpu68k_ctx.cycles;
+    return done;
 }
 
 void cpu68k_snapshot(uint8_t* buffer) {

@@ -136,6 +136,7 @@ int machine_reset(int hard) {
     cpu68k_reset();
     z80_reset();
     std::memset(&machine.video, 0, sizeof machine.video);
+    cpu68k_set_irq(0);  // a VDP just reset has nothing pending
     std::memset(machine.vram, 0, sizeof machine.vram);
     std::memset(&machine.misc, 0, sizeof machine.misc);
     if (hard) std::memset(&machine, 0, offsetof(Machine, rom));

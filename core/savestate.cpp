@@ -246,7 +246,8 @@ void sanitize_misc(uint8_t pal_before) {
 void sanitize_video() {
     VideoState& v = machine.video;
     v.command_pending = v.command_pending ? 1 : 0;
-    v.status &= 0x99;  // PAL, vertical blank, odd field, vertical interrupt
+    v.status &= 0x19;  // PAL, vertical blank, odd field
+    v.irq_pending &= VDP_VINT | VDP_HINT;
 }
 
 }  // namespace

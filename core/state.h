@@ -43,15 +43,19 @@ struct VideoState {
     uint8_t command_pending;
     uint8_t access;
     uint16_t addr;
-    uint32_t status;
-    uint8_t reserved[20];
+    uint32_t status;      // bit 7 (F) is read from irq_pending, bit 1 (DMA busy) from the time
+    uint8_t irq_pending;  // VDP_VINT, VDP_HINT: raised and not yet taken by the 68000
+    uint8_t reserved[19];
 };
+// Interrupts the VDP keeps pending until the 68000 takes them.
+enum VdpIrq : uint8_t { VDP_VINT = 1, VDP_HINT = 2 };
 static_assert(sizeof(VideoState) == 64);
 static_assert(offsetof(VideoState, command) == 32);
 static_assert(offsetof(VideoState, command_pending) == 36);
 static_assert(offsetof(VideoState, access) == 37);
 static_assert(offsetof(VideoState, addr) == 38);
 static_assert(offsetof(VideoState, status) == 40);
+static_assert(offsetof(VideoState, irq_pending) == 44);
 
 // Memories the 68000 sees as words (ram, vram, the cartridge image) hold each word in host
 // order: the byte at 68000 address a lives at byte index a ^ 1 on this little-endian host.
@@ -121,7 +125,9 @@ extern uint32_t pads[2];
 extern CartRam cart_ram;
 extern BankMap bank_map;
 extern int32_t cycles_68k_done;
-extern int32_t cpu68k_budget;  // the budget of the 68000 slice that is running
+// The budget of the 68000 slice that is running; between runs, the cycles the last one left, so
+// that cycles_68k_done + cpu68k_budget - cpu68k_ctx.cycles is the 68000's frame cycle either way.
+extern int32_t cpu68k_budget;
 // DMA timing within the current frame, in 68000 cycles from its start: what transfers have held
 // the 68000 so far, and when the VDP's last fill or copy ends.
 extern int32_t dma_stall_cycles;

@@ -1,5 +1,5 @@
-// The Z80's memory map: its own 8 KB, the YM2612, the bank register, the tone generator and a
-// 32 KB window into the 68000's address space.
+// The Z80's memory map: its own 8 KB (twice), the YM2612, the bank register, the tone generator
+// and a 32 KB window into the 68000's address space.
 #include "core/z80_side.h"
 
 #include "core/bus.h"
@@ -15,18 +15,27 @@ static void bank_window_wait() {
     z80_ctx.cycles -= 3 + (uint32_t(z80_ctx.cycles) % 3 == 0 ? 1 : 0);
 }
 
+// The 8 KB of RAM answer again at 0x2000-0x3FFF.
+static uint8_t& ram_byte(uint16_t address) { return machine.zram[address & 0x1FFF]; }
+
 uint8_t z80_read8(uint16_t address) {
-    if (address < 0x2000) return machine.zram[address];
+    if (address < 0x4000) return ram_byte(address);
     if (address >= 0x8000) {
         bank_window_wait();
         return uint8_t(bus_read8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF)));
     }
-    if (address >= 0x4000 && address < 0x6000) return (core_options & OPT_YM2612) ? ym2612_read_status() : 0;
-    return 0;
+    if (address < 0x6000) return (core_options & OPT_YM2612) ? ym2612_read_status() : 0;
+    // Nothing drives the data bus here (the bank register is written only): it reads 0xFF, so
+    // a Z80 that runs away executes RST 38 as the console's does.
+    return 0xFF;
 }
 
 void z80_write8(uint8_t value, uint16_t address) {
-    if (address >= 0x4000 && address < 0x6000) {
+    if (address < 0x4000) {
+        ram_byte(address) = value;
+        return;
+    }
+    if (address < 0x6000) {
         if (core_options & OPT_YM2612) ym2612_write(address & 3, value);
         return;
     }
@@ -34,16 +43,14 @@ void z80_write8(uint8_t value, uint16_t address) {
         if (core_options & OPT_SN76496) sn76496_write(value);
         return;
     }
-    if (address >= 0x6000 && address < 0x6100) {
+    if (address < 0x6100) {
         machine.misc.z80_bank = uint16_t(((machine.misc.z80_bank >> 1) | (value << 8)) & 0x1FF);
         return;
     }
     if (address >= 0x8000) {
         bank_window_wait();
         bus_write8(machine.misc.z80_bank * 0x8000u + (address & 0x7FFF), value);
-        return;
     }
-    if (address < 0x2000) machine.zram[address] = value;
 }
 
 static uint16_t z80_read16(uint16_t address) {

@@ -26,6 +26,11 @@ struct Cpu {
     const uint16_t* end;
     int32_t cycles;
     uint32_t flags;
+    // A callback changed the interrupt level (cpu68k_irq_changed): it is looked at once the
+    // instruction in progress has ended. Until then `end` is held at `begin`, so that wherever
+    // the instruction leaves the PC (a short branch back included), the next instruction
+    // boundary finds it.
+    bool irq_changed;
 };
 
 // An instruction routine: runs one opcode with the PC past the opcode word, returns its charge.

@@ -10,7 +10,7 @@ struct Cpu68kContext {
     uint8_t sr_high;
     uint8_t x_flag;  // X in bit 1
     uint8_t flags;   // N 8, Z 4, C 2, V 1
-    uint8_t irq_level;
+    uint8_t irq_level;  // a callback that changes it calls cpu68k_irq_changed
     uint32_t other_sp;
     uint16_t* ram_base;
     uint8_t* const* rom_base_ref;
@@ -35,9 +35,14 @@ struct Cpu68kContext {
     // once, and may set the registers and flags in the record to those after the charged time.
     // Null: never called.
     int32_t (*loop_hook)(Cpu68kContext* ctx, uint32_t loop_pc, int32_t cycles_left);
+    void* run;  // the run in progress (the core's own), null between runs
 };
 
 void cpu68k_execute(Cpu68kContext* ctx);
+// A callback that changed irq_level during a run calls this: the level is looked at as soon as
+// the instruction in progress has ended. Between runs it does nothing (a run looks at the level
+// when it starts).
+void cpu68k_irq_changed(Cpu68kContext* ctx);
 
 // What a context runs against; instruction fetches take the data read paths. rebase_pc is only
 // for the machine's own reset from the vectors and may stay null.

@@ -17,7 +17,9 @@ const uint16_t guard[guard_words] = {};
 
 }  // namespace
 
-void jump_to(Cpu& s, uint32_t address) {
+namespace {
+
+void place_pc(Cpu& s, uint32_t address) {
     Cpu68kContext* c = s.ctx;
     // The stream is read as whole words; an odd target (an address error on the chip, which
     // this core never raises) runs from the word that holds it.
@@ -47,6 +49,23 @@ void jump_to(Cpu& s, uint32_t address) {
     s.begin = guard;
     s.end = guard + (words < guard_words ? words : guard_words);
     s.pc = guard;
+}
+
+// Between two instructions: either the PC ran off its window, or a callback changed the
+// interrupt level during the last instruction.
+[[gnu::noinline]] void at_stream_end(Cpu& s) {
+    const bool irq = s.irq_changed;
+    s.irq_changed = false;
+    place_pc(s, pc_address(s));
+    if (irq && s.ctx->irq_level) irq_check(s);
+}
+
+}  // namespace
+
+void jump_to(Cpu& s, uint32_t address) {
+    place_pc(s, address);
+    if (s.irq_changed) [[unlikely]]
+        s.end = s.begin;
 }
 
 void exception(Cpu& s, uint32_t vector_address, uint32_t return_pc) {
@@ -81,7 +100,8 @@ void irq_check(Cpu& s) {
 
 void cpu68k_execute(Cpu68kContext* ctx) {
     using namespace cpu68k;
-    Cpu s{ctx, ctx->d, nullptr, nullptr, nullptr, ctx->cycles, ctx->flags & 15u};
+    Cpu s{ctx, ctx->d, nullptr, nullptr, nullptr, ctx->cycles, ctx->flags & 15u, false};
+    ctx->run = &s;
     // The PC handed in may come from the bus's rebase, which knows no bounds: place it in a
     // readable window first.
     jump_to(s, uint32_t(uintptr_t(ctx->pc) - ctx->pc_base));
@@ -90,16 +110,25 @@ void cpu68k_execute(Cpu68kContext* ctx) {
         // The placed PC is the one handed in wherever that was readable memory.
         ctx->pc = s.pc;
         ctx->cycles = 0;
+        ctx->run = nullptr;
         return;
     }
     const Routine* table = opcode_table;
     while (s.cycles >= 0) {
         if (s.pc >= s.end) [[unlikely]]
-            stream_leave(s);
+            at_stream_end(s);
         uint32_t op = *s.pc++;
         s.cycles -= table[op](s, op);
     }
     ctx->pc = s.pc;
     ctx->flags = uint8_t(s.flags);
     ctx->cycles = s.cycles;
+    ctx->run = nullptr;
+}
+
+void cpu68k_irq_changed(Cpu68kContext* ctx) {
+    if (!ctx->run) return;
+    cpu68k::Cpu& s = *static_cast<cpu68k::Cpu*>(ctx->run);
+    s.irq_changed = true;
+    s.end = s.begin;
 }

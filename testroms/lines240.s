@@ -6,7 +6,8 @@
 |   0       V on entry to the vertical interrupt                              0xF0
 |   1       status AND 0x08 there                                             0x08
 |   2       version register                                                  0xE0
-|   3       horizontal interrupts in a frame with register 10 = 0: lines 1-239  239
+|   3       horizontal interrupts in a frame with register 10 = 0: lines 1-239  240
+|           and line 240 of the frame before, taken after the vertical interrupt
 |   4       V at the last of them                                             0xEF
 |   5       status AND 0x08 at the one of line 230 (0xE6): no vertical blank  0
 | Word 5 reads 0xFFFF when no interrupt came at line 230. The handlers own %d5-%d7.
@@ -106,4 +107,4 @@ vblank:
         rte
 
 expected:
-        .word   0xF0, 0x08, 0xE0, 239, 0xEF, 0
+        .word   0xF0, 0x08, 0xE0, 240, 0xEF, 0

@@ -6,7 +6,7 @@
 |   0       starts counted by the program                        1
 |   1       Z80 interrupts it counted                            3
 |   2       the byte it wrote to its own RAM                     0x5A
-|   3       its read of Z80 address 0x2000                       0
+|   3       its read of Z80 address 0x2000, its RAM again         0xF3 (the DI at 0x0000)
 |   4       0xA10001 read through bank 0x142                     0xE0 (version of a PAL machine)
 |   5, 6    0xFF8000, 0xFF8001 through bank 0x1FF                0x12, 0x34 (put there by the 68000)
 |   7-14    ROM 0x10000-0x10007 through bank 2                   "VEXO-Z80"
@@ -15,6 +15,7 @@
 |   17      1 when its counter moved                             1
 |   18      its first read of 0x8001, through the bank the 68000 set with nine writes to
 |           0xA06000 (0x142: the version register)                0xE0
+|   19      its read of 0x7000, where nothing answers            0xFF
         .include "header.inc"
         .include "testlib.inc"
         .include "z80lib.inc"
@@ -64,16 +65,18 @@ start:
         moveq   #0,%d0
         move.b  Z80_VARS + 7,%d0
         move.w  %d0,(%a1)+
+        move.b  Z80_VARS + 0x13,%d0
+        move.w  %d0,(%a1)+
 
         lea     expected,%a0
-        moveq   #19,%d0
+        moveq   #20,%d0
         bsr     verify
         bra     finished
 
 expected:
-        .word   1, 3, 0x5A, 0, 0xE0, 0x12, 0x34
+        .word   1, 3, 0x5A, 0xF3, 0xE0, 0x12, 0x34
         .word   'V', 'E', 'X', 'O', '-', 'Z', '8', '0'
-        .word   0xC33C, 1, 1, 0xE0
+        .word   0xC33C, 1, 1, 0xE0, 0xFF
 
         .org    0x10000
         .ascii  "VEXO-Z80"

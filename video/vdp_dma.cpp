@@ -95,6 +95,8 @@ void vram_copy(unsigned len) {
 
 }  // namespace
 
+bool vdp_dma_busy() { return vdp_busy_until > cpu_now(); }
+
 void vdp_dma() {
     const uint8_t* reg = machine.video.reg;
     if (!(reg[1] & 0x10)) return;

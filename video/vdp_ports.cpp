@@ -27,6 +27,10 @@ void advance_addr() {
     v.addr = uint16_t(v.addr + v.reg[15]);
 }
 
+void irq_update() {
+    if (vdp_irq_output) vdp_irq_output(vdp_irq_level());
+}
+
 void control_write(uint16_t value) {
     VideoState& v = machine.video;
     if (v.command_pending) {
@@ -37,7 +41,9 @@ void control_write(uint16_t value) {
         return;
     }
     if ((value & 0xC000) == 0x8000) {
-        v.reg[(value >> 8) & 0x1F] = uint8_t(value);
+        const unsigned r = (value >> 8) & 0x1F;
+        v.reg[r] = uint8_t(value);
+        if (r <= 1) irq_update();  // the interrupt enables
         return;
     }
     v.command = (v.command & 0xFFFFu) | uint32_t(value) << 16;
@@ -67,7 +73,7 @@ uint16_t status_read() {
     machine.video.command_pending = 0;
     const uint8_t p = m.poll_counter;
     // FIFO empty/full and horizontal blank take turns so that polling loops end.
-    uint32_t result = machine.video.status | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);
+    uint32_t result = vdp_status() | ((p & 4) ? 0x3520u : 0x3620u) | ((p & 2) ? 4u : 0u);
     m.poll_counter = uint8_t(p + 1);
     return uint16_t(result);
 }
@@ -82,6 +88,30 @@ uint16_t hv_read() {
 }
 
 }  // namespace
+
+void (*vdp_irq_output)(int level);
+
+uint16_t vdp_status() {
+    const VideoState& v = machine.video;
+    return uint16_t(v.status | ((v.irq_pending & VDP_VINT) ? 0x80u : 0u) | (vdp_dma_busy() ? 0x02u : 0u));
+}
+
+int vdp_irq_level() {
+    const VideoState& v = machine.video;
+    if ((v.irq_pending & VDP_VINT) && (v.reg[1] & 0x20)) return 6;
+    if ((v.irq_pending & VDP_HINT) && (v.reg[0] & 0x10)) return 4;
+    return 0;
+}
+
+void vdp_irq_raise(uint8_t which) {
+    machine.video.irq_pending |= which;
+    irq_update();
+}
+
+int32_t vdp_irq_ack(int32_t level) {
+    machine.video.irq_pending &= uint8_t(~(level == 6 ? VDP_VINT : level == 4 ? VDP_HINT : 0));
+    return vdp_irq_level();
+}
 
 void vdp_data_write(uint16_t value) {
     VideoState& v = machine.video;

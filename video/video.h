@@ -18,6 +18,24 @@ void rgb565_to_console_xrgb(const uint16_t* in, uint32_t* out, int count);
 // DMA source reads go through the 68000 read path; the core installs it (bus_install).
 extern uint32_t (*vdp_dma_read16)(uint32_t address);
 
+// The status word as a read returns it, before the bits that take turns per read (FIFO,
+// horizontal blank), and without the read's side effects.
+uint16_t vdp_status();
+// Whether a fill or copy still runs at the 68000's present time (status bit 1).
+bool vdp_dma_busy();
+
+// Interrupts: the vertical blank (VDP_VINT) and the line counter's end (VDP_HINT) each leave a
+// request pending until the 68000 takes it. The VDP drives the level of the highest pending one
+// whose enable (register 1 bit 5, register 0 bit 4) is set, through vdp_irq_output, which the
+// core installs; so an enable set while a request waits raises the level at once, and one
+// cleared before it is taken withdraws it.
+extern void (*vdp_irq_output)(int level);
+void vdp_irq_raise(uint8_t which);  // VDP_VINT or VDP_HINT (core/state.h)
+// The level the pending requests and the enables make: 6, 4 or 0.
+int vdp_irq_level();
+// The 68000 took `level`: that request ends. Returns the level still requested.
+int32_t vdp_irq_ack(int32_t level);
+
 // Line renderer: render_line(y) for each picture line y (0-223, or 0-239 in the 240-line mode:
 // beam.picture_lines) after that line's CPU time. Each finished line of 320 pixels goes to
 // line_callback, whose result is how many following lines to skip.

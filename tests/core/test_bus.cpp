@@ -207,9 +207,24 @@ TEST_F(Z80SideTest, MemoryMap) {
     cart.put8(0x100, 0x53);
     start(OPT_Z80);
     machine.zram[0x10] = 0x42;
-    EXPECT_EQ(z80_read8(0x0010), 0x42);
-    EXPECT_EQ(z80_read8(0x2010), 0);  // no mirror on the Z80 side
-    EXPECT_EQ(z80_read8(0x4000), 0);  // FM off
+    machine.zram[0x1FFF] = 0x24;
+    const struct {
+        uint16_t address;
+        uint8_t value;
+        const char* what;
+    } reads[] = {
+        {0x0010, 0x42, "RAM"},
+        {0x2010, 0x42, "RAM again at 0x2000-0x3FFF"},
+        {0x3FFF, 0x24, "the mirror's last byte"},
+        {0x4000, 0, "FM off: the YM2612 reads as never busy"},
+        {0x6000, 0xFF, "the bank register is written only"},
+        {0x7000, 0xFF, "nothing answers"},
+        {0x7EFF, 0xFF, "nothing answers"},
+        {0x7F11, 0xFF, "the tone generator is written only"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(z80_read8(r.address), r.value) << std::hex << r.address << ": " << r.what;
+    z80_write8(0x77, 0x2010);
+    EXPECT_EQ(machine.zram[0x10], 0x77) << "a write through the mirror";
     for (int i = 0; i < 9; ++i) z80_write8(1, 0x6000);
     EXPECT_EQ(machine.misc.z80_bank, 0x1FF);
     bus_write8(0xFF8001, 0x99);
@@ -220,8 +235,19 @@ TEST_F(Z80SideTest, MemoryMap) {
     EXPECT_EQ(z80_read8(0x8100), 0x53);  // 'S' of the header at 0x100
     z80_write8(0x11, 0x1FFF);
     EXPECT_EQ(machine.zram[0x1FFF], 0x11);
-    z80_write8(0x11, 0x3000);  // dropped
     EXPECT_EQ(z80_ctx.port_in(0x12), 0xFF);
+}
+
+// A Z80 that jumps where nothing answers reads 0xFF, RST 38, and lands in its interrupt
+// handler's address with the return address stacked, as the console's does.
+TEST_F(Z80SideTest, RunawayExecutesRst38) {
+    start(OPT_Z80);
+    machine.zram[0] = 0xC3, machine.zram[1] = 0x00, machine.zram[2] = 0x70;  // jp 7000h
+    z80_reset();
+    z80_run_cycles(&z80_ctx, 10 + 11);  // the jump and one RST
+    EXPECT_EQ(z80_ctx.pc, 0x0038);
+    EXPECT_EQ(z80_ctx.sp, 0x1FFE);
+    EXPECT_EQ(machine.zram[0x1FFE] | machine.zram[0x1FFF] << 8, 0x7001);
 }
 
 TEST_F(Z80SideTest, ResetKeepsInterruptState) {

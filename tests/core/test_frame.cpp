@@ -1,6 +1,7 @@
 #include "core/idle_skip.h"
 #include "core/z80_side.h"
 #include "tests/core/core_fixture.h"
+#include "video/video.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ protected:
 TEST_F(FrameTest, HorizontalInterruptSchedule) {
     struct Case {
         uint8_t interval;
-        int per_frame;  // raised at lines R+1, 2(R+1), ... up to 224, where level 6 replaces it
-    } cases[] = {{0, 223}, {1, 111}, {10, 20}, {110, 2}, {223, 0}};
+        int per_frame;  // raised at lines R+1, 2(R+1), ... up to 224, where it waits for level 6
+    } cases[] = {{0, 224}, {1, 112}, {10, 20}, {110, 2}, {223, 1}};
     for (const Case& c : cases) {
         start(0);
         machine.video.reg[0] = 0x10;
@@ -53,8 +54,9 @@ TEST_F(FrameTest, InterruptsNeedTheirEnableBits) {
     machine_frame();
     EXPECT_EQ(hints(), 0);
     EXPECT_EQ(vints(), 0);
-    // With vertical interrupts off the "happened" bit is set at the frame start and at line 224.
-    EXPECT_EQ(machine.video.status & 0x88, 0x88u);
+    // Both requests wait, and the vertical one shows in the status word's F bit.
+    EXPECT_EQ(machine.video.irq_pending, VDP_VINT | VDP_HINT);
+    EXPECT_EQ(vdp_status() & 0x88, 0x88u);
 }
 
 TEST_F(FrameTest, StoppedZ80TimeStillPasses) {
@@ -110,7 +112,7 @@ TEST_F(FrameTest, TallFrameMovesTheVerticalBlank) {
     machine_frame();
     const uint16_t after_one = hints();
     machine_frame();
-    EXPECT_EQ(hints() - after_one, 239) << "every line 1-239, line 240 taken by level 6";
+    EXPECT_EQ(hints() - after_one, 240) << "every line 1-240, line 240's after level 6";
     EXPECT_GE(cycles_68k_done, 312 * 487) << "the frame keeps its length";
 }
 

@@ -12,6 +12,7 @@
 #include "core/state_stream.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
+#include "video/video.h"
 #include "sound/ym2612.h"
 #include "tests/common/testdata.h"
 #include "tests/core/core_fixture.h"
@@ -391,6 +392,42 @@ TEST_F(StateTest, ExtensionKeepsWhatTheFormatLeavesOut) {
     EXPECT_EQ(std::memcmp(&machine.video, &video_saved, sizeof video_saved), 0);
 }
 
+// The interrupts a frame left waiting come back with a state, so an enable set after the load
+// raises them at once; a state from before they were kept (its F bit set, nothing in the byte
+// after the status word) has none waiting.
+TEST_F(StateTest, PendingInterruptsSurviveAState) {
+    start(0);
+    machine.video.reg[1] = 0x40;  // display on, both interrupts off
+    machine.video.reg[10] = 0;
+    machine_frame();
+    ASSERT_EQ(machine.video.irq_pending, VDP_VINT | VDP_HINT);
+    Bytes file = save();
+    EXPECT_EQ(file[at_video + 44], VDP_VINT | VDP_HINT);
+    struct Case {
+        const char* what;
+        uint8_t pending_byte;
+        uint16_t enable;  // a register write after the load
+        int level;
+    } cases[] = {
+        {"vertical", VDP_VINT | VDP_HINT, 0x8164, 6},
+        {"horizontal", VDP_VINT | VDP_HINT, 0x8014, 4},
+        {"a state from before the pending flags", 0, 0x8164, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes f = file;
+        f[at_video + 44] = c.pending_byte;
+        put32(f, at_video + 40, get32(f, at_video + 40) | 0x80);
+        ASSERT_EQ(machine_reset(0), 0);
+        EXPECT_EQ(machine.video.irq_pending, 0);
+        load(f);
+        EXPECT_EQ(bool(vdp_status() & 0x80), bool(c.pending_byte & VDP_VINT)) << "F shows the request";
+        EXPECT_EQ(cpu68k_ctx.irq_level, 0) << "both enables are off";
+        vdp_port_write(0xC00004, c.enable);
+        EXPECT_EQ(cpu68k_ctx.irq_level, c.level);
+    }
+}
+
 TEST_F(StateTest, HostileValuesAreBroughtIntoRange) {
     start(all_sound);
     const Bytes good = save();
@@ -410,8 +447,10 @@ TEST_F(StateTest, HostileValuesAreBroughtIntoRange) {
          [] { return machine.misc.pal == 0 && lines_per_frame == 262 && samples_per_frame == sound_rate / 60; }},
         {"Z80 bank has 9 bits", [](Bytes& f) { f[at_misc + 10] = 0xFF, f[at_misc + 11] = 0xFF; },
          [] { return machine.misc.z80_bank == 0x1FF; }},
-        {"VDP status holds only its four bits", [](Bytes& f) { put32(f, at_video + 40, 0xFFFFFFFF); },
-         [] { return machine.video.status == 0x99; }},
+        {"VDP status holds only its three stored bits", [](Bytes& f) { put32(f, at_video + 40, 0xFFFFFFFF); },
+         [] { return machine.video.status == 0x19; }},
+        {"pending interrupts keep their two bits", [](Bytes& f) { f[at_video + 44] = 0xFF; },
+         [] { return machine.video.irq_pending == (VDP_VINT | VDP_HINT); }},
         {"a pending command is a flag", [](Bytes& f) { f[at_video + 36] = 0x80; },
          [] { return machine.video.command_pending == 1; }},
         {"Z80 interrupt mode 3 and up runs as mode 0", [](Bytes& f) { f[at_z80 + 87] = 9; },
@@ -496,7 +535,8 @@ TEST_F(StateTest, DamagedStatesNeverBreakTheMachine) {
             load(file);
             ASSERT_LE(machine.misc.z80_bank, 0x1FF);
             ASSERT_LE(machine.misc.pal, 1);
-            ASSERT_EQ(machine.video.status & ~0x99u, 0u);
+            ASSERT_EQ(machine.video.status & ~0x19u, 0u);
+            ASSERT_LE(machine.video.irq_pending, VDP_VINT | VDP_HINT);
             ASSERT_EQ((uintptr_t(cpu68k_ctx.pc) - cpu68k_ctx.pc_base) & 1, 0u);
             machine_frame();
         }

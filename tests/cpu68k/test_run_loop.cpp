@@ -1,6 +1,8 @@
 // The run loop: budget rule, interrupt acceptance, exception frames, STOP, PC rebasing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/cpu68k/cpu_harness.h"
 
 namespace {
@@ -151,18 +153,78 @@ TEST(RunLoop, SrWritingInstructionsCheckInterrupts) {
     EXPECT_EQ(h.get32(h.c.a[7] + 2), 0x2000u);
 }
 
-TEST(RunLoop, InterruptRaisedByACallbackWaitsForTheNextCheck) {
+// The levels a device sets on the 1st, 2nd, ... data write of a run (as a VDP enable bit does).
+std::vector<uint8_t> levels_by_write;
+size_t writes_seen;
+void set_level_on_write(CpuHarness& h, uint32_t, uint32_t) {
+    if (writes_seen < levels_by_write.size()) {
+        h.c.irq_level = levels_by_write[writes_seen];
+        cpu68k_irq_changed(&h.c);
+    }
+    ++writes_seen;
+}
+
+// A level changed by a write is looked at once the writing instruction has ended, wherever that
+// instruction left the PC, and not in the middle of it.
+TEST(RunLoop, ALevelChangedByAWriteIsLookedAtAfterThatInstruction) {
+    constexpr uint32_t SUB = CODE + 0x20;
+    struct Row {
+        const char* what;
+        std::initializer_list<uint16_t> code;
+        uint32_t start;
+        uint8_t mask;
+        std::vector<uint8_t> levels;
+        uint32_t stacked;  // the return address of the interrupt; 0: not taken
+    };
+    const Row rows[] = {
+        {"MOVE.W D0,(A0) raising level 6", {0x3080, NOP, NOP}, CODE, 0, {6}, CODE + 2},
+        {"a level the mask holds off", {0x3080, NOP, NOP}, CODE, 6, {6}, 0},
+        {"MOVEM.L D0-D1,(A0): raised by its first write, taken after both", {0x48D0, 0x0003, NOP}, CODE, 0, {6, 6},
+         CODE + 4},
+        {"MOVEM.L: raised and withdrawn within the instruction", {0x48D0, 0x0003, NOP}, CODE, 0, {6, 0}, 0},
+        {"JSR (A1) whose push raises it: taken at the target", {0x4E91, NOP}, CODE, 0, {4}, SUB},
+        {"BSR.S back to CODE, whose push raises it", {NOP, 0x61FC}, CODE + 2, 0, {4}, CODE},
+    };
+    for (const Row& r : rows) {
+        CpuHarness h;
+        h.c.sr_high = uint8_t(0x20 | r.mask);
+        h.c.a[0] = 0xFF0000;
+        h.c.a[1] = SUB;
+        h.code(CODE, r.code);
+        h.code(SUB, {NOP, NOP});
+        h.code(0x170, {0x7204});  // level 4 handler: MOVEQ #4,D1
+        h.code(0x178, {0x7206});  // level 6 handler: MOVEQ #6,D1
+        levels_by_write = r.levels;
+        writes_seen = 0;
+        h.on_write = set_level_on_write;
+        h.set_pc(r.start);
+        const uint32_t sp = h.c.a[7];
+        h.run(40);
+        if (r.stacked) {
+            const uint8_t level = r.levels.back();
+            EXPECT_EQ(h.c.d[1], level) << r.what << ": the handler ran in the same run";
+            EXPECT_EQ(h.get32(h.c.a[7] + 2), r.stacked) << r.what;
+            EXPECT_EQ(h.c.sr_high, 0x20 | level) << r.what;
+        } else {
+            EXPECT_EQ(h.c.d[1], 0u) << r.what << ": no handler ran";
+            EXPECT_EQ(h.c.a[7], sp) << r.what << ": no frame";
+        }
+    }
+
+    // The last instruction of a run: taken as the next run starts.
     CpuHarness h;
     h.c.sr_high = 0x20;
     h.c.a[0] = 0xFF0000;
-    h.on_write = [](CpuHarness& m, uint32_t, uint32_t) { m.c.irq_level = 6; };
-    h.code(CODE, {0x3080, NOP, NOP, NOP});  // MOVE.W D0,(A0)
+    levels_by_write = {6};
+    writes_seen = 0;
+    h.on_write = set_level_on_write;
+    h.code(CODE, {0x3080, NOP, NOP, NOP});
     h.set_pc(CODE);
-    h.run(10);
-    EXPECT_EQ(h.pc(), CODE + 4);
+    h.run(0);
+    EXPECT_EQ(h.pc(), CODE + 2);
     EXPECT_EQ(h.c.irq_level, 6);
     h.run(0);
-    EXPECT_EQ(h.get32(h.c.a[7] + 2), CODE + 4);
+    EXPECT_EQ(h.get32(h.c.a[7] + 2), CODE + 2);
 }
 
 TEST(RunLoop, CyclesAreStoredBeforeEveryCallback) {

@@ -86,11 +86,11 @@ TEST_F(Render, TheDemoGivesAPictureOnEveryDeviceAndLayout) {
         uint32_t hashes[4];
     };
     const Device devices[] = {
-        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
-        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0xF67D1C79, 0x5E7E753D, 0x5BD27CD5, 0x9C8E2705}},
-        {"smartphone176", device_model_for(DeviceKind::Smartphone176), {0xA9DCF4CD, 0x6D14F4F8, 0x36769790, 0x49C5F252}},
+        {"pocketpc240", device_model_for(DeviceKind::PocketPc240), {0xB1E18AD7, 0x9807579D, 0xD6640336, 0x8849B4A1}},
+        {"pocketpc480", device_model_for(DeviceKind::PocketPc480), {0x2127B183, 0x25A2272D, 0x7EEF2C91, 0x1DDE3105}},
+        {"smartphone176", device_model_for(DeviceKind::Smartphone176), {0x212FECED, 0x803A12BC, 0xF5B1AB6D, 0xFC160F05}},
         // The physically landscape buffer shows the same pictures.
-        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0x5B4A60FA, 0x4D8C2369, 0xC146E54B, 0xB61F89A9}},
+        {"rotated240", rotated_buffer_model(device_model_for(DeviceKind::PocketPc240)), {0xB1E18AD7, 0x9807579D, 0xD6640336, 0x8849B4A1}},
     };
     for (const Device& d : devices)
         for (int layout = 0; layout < 4; ++layout) {

@@ -49,7 +49,8 @@ inline void fuzz_run_frames(int frames, const uint8_t* image, uint32_t size, uin
         const int32_t n = core_frame(frame);
         FUZZ_CHECK(n == core_samples_per_frame());
         FUZZ_CHECK(n <= core_max_sample_frames(core_sound_rate()));
-        FUZZ_CHECK((machine.video.status & ~0x99u) == 0);  // PAL, vertical blank, odd field, interrupt
+        FUZZ_CHECK((machine.video.status & ~0x19u) == 0);  // PAL, vertical blank, odd field
+        FUZZ_CHECK(machine.video.irq_pending <= (VDP_VINT | VDP_HINT));
         FUZZ_CHECK(machine.misc.z80_bank <= 0x1FF);
         FUZZ_CHECK(machine.misc.pal <= 1);
     }

@@ -35,6 +35,12 @@ protected:
     bool start(const std::string& name, const RunnerConfig& config = RunnerConfig()) {
         return start_testrom(name, config);
     }
+    // The same in the fast frame loop or the accurate one.
+    bool start(const std::string& name, bool fast) {
+        RunnerConfig config;
+        if (fast) config.options |= OPT_FAST;
+        return start(name, config);
+    }
 
     // Runs frames until the cartridge writes its verdict; returns the frames it took, or -1.
     int run_to_verdict(int max_frames, uint32_t buttons = 0) {
@@ -87,6 +93,36 @@ TEST_F(TestCartridge, InterruptLinesAndHvCounter) {
     EXPECT_LT(extra(0) & 0xFF, extra(1) & 0xFF) << "H of two readings on one line";
 }
 
+// Each request waits until it is taken: a late enable or a lowered mask lets it in before the
+// next instruction, an enable cleared first withdraws it. The fast loop raises no horizontal
+// interrupts, so there only the vertical cases are its own.
+TEST_F(TestCartridge, InterruptsWaitUntilTaken) {
+    const std::vector<Expect> vertical = {
+        {0, 1, "enable set at line 0 after the blank: taken at once"},
+        {1, 0, "enabled again: the request was taken, nothing waits"},
+        {2, 1, "mask lowered at line 0 after a masked blank: taken at once"},
+        {3, 0, "enable cleared before the mask is lowered: not taken"},
+    };
+    const std::vector<Expect> horizontal = {
+        {4, 1, "enable set after the counter ran out: taken at once"},
+        {5, 1, "mask lowered after a masked counter end: taken at once"},
+        {6, 0, "enable cleared before the mask is lowered: not taken"},
+    };
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        if (!start("irq_pending.bin", fast)) return;
+        ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
+        if (fast) {
+            for (const Expect& e : vertical) EXPECT_EQ(value(e.index), e.value) << e.what;
+        } else {
+            std::vector<Expect> rows = vertical;
+            rows.insert(rows.end(), horizontal.begin(), horizontal.end());
+            expect_results(rows);
+        }
+        runner_stop();
+    }
+}
+
 TEST_F(TestCartridge, VdpStatusBits) {
     struct Region {
         const char* name;
@@ -104,9 +140,10 @@ TEST_F(TestCartridge, VdpStatusBits) {
         expect_results({
             {0, uint16_t(m.pal), "active display: no vertical blank, no vertical interrupt flag"},
             {1, 100, "sampled at line 100"},
-            {2, uint16_t(0x88 | m.pal), "vertical interrupt: blank and interrupt flags set"},
-            {3, uint16_t(0x88 | m.pal), "display off: the blank flag stays set all frame"},
-            {4, uint16_t(0x80 | m.pal), "vertical interrupt disabled: its flag is set from line 0"},
+            {2, uint16_t(0x08 | m.pal), "in the vertical interrupt: the blank flag; taking it cleared F"},
+            {3, uint16_t(0x08 | m.pal), "display off: the blank flag stays set all frame"},
+            {15, m.pal, "vertical interrupt just disabled: the last one was taken, F is clear"},
+            {4, uint16_t(0x80 | m.pal), "a frame later: F set at the blank stays, as nothing takes it"},
             {5, m.version, "version register"},
             {6, 1, "the FIFO bits change within 16 reads"},
             {7, uint16_t(0x3520 | m.pal), "FIFO full, first of four"},
@@ -141,9 +178,7 @@ TEST_F(TestCartridge, VCounterSequence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rom) + (c.fast ? " fast" : " accurate"));
-        RunnerConfig config;
-        if (c.fast) config.options |= OPT_FAST;
-        if (!start(c.rom, config)) return;
+        if (!start(c.rom, c.fast)) return;
         ASSERT_GT(run_to_verdict(20), 0) << "no verdict; values: " << dump();
         expect_results({
             {0, c.vint_v, "V on entry to the vertical interrupt"},
@@ -165,9 +200,7 @@ TEST_F(TestCartridge, PictureOf240Lines) {
     constexpr uint16_t blue = 0x085D, white = 0xEF5D;  // colour RAM 0x0E00 and 0x0EEE
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "accurate");
-        RunnerConfig config;
-        if (fast) config.options |= OPT_FAST;
-        if (!start("lines240.bin", config)) return;
+        if (!start("lines240.bin", fast)) return;
         ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
         runner_frame(0);
         if (fast) {
@@ -176,7 +209,7 @@ TEST_F(TestCartridge, PictureOf240Lines) {
         } else {
             expect_results({
                 {0, 0xF0, "V on entry to the vertical interrupt"},
-                {3, 239, "horizontal interrupts on lines 1-239"},
+                {3, 240, "horizontal interrupts on lines 1-239 and the one of line 240, taken after level 6"},
                 {4, 0xEF, "the last at line 239"},
                 {5, 0, "no vertical blank at line 230"},
             });
@@ -243,6 +276,27 @@ TEST_F(TestCartridge, DmaStormsTakeTheConsolesTime) {
     }
 }
 
+// A program that polls status bit 1 after a fill or copy waits as long as the transfer takes.
+TEST_F(TestCartridge, DmaBusyWhileAFillOrCopyRuns) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "accurate");
+        if (!start("dma_busy.bin", fast)) return;
+        ASSERT_GT(run_to_verdict(10), 0) << "no verdict; values: " << dump();
+        SCOPED_TRACE("lines busy: " + std::to_string(extra(0)) + ", " + std::to_string(extra(1)) + ", " +
+                     std::to_string(extra(2)));
+        expect_results({
+            {0, 0, "not busy before any transfer"},
+            {1, 1, "busy once a fill starts in the display"},
+            {2, 1, "and clear 60-61 lines later"},
+            {3, 1, "busy once a copy starts"},
+            {4, 1, "and clear 56-57 lines later"},
+            {5, 1, "busy once a fill starts in the blank"},
+            {6, 1, "and clear 5-6 lines later"},
+        });
+        runner_stop();
+    }
+}
+
 TEST_F(TestCartridge, DmaAndFill) {
     if (!start("dma.bin")) return;
     ASSERT_GT(run_to_verdict(5), 0) << "no verdict; values: " << dump();
@@ -293,7 +347,7 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {0, 1, "the program started once"},
         {1, 3, "it took the three vertical interrupts while it ran"},
         {2, 0x5A, "it wrote its RAM"},
-        {3, 0x00, "Z80 address 0x2000 reads 0"},
+        {3, 0xF3, "Z80 address 0x2000 reads its RAM again: the DI at 0x0000"},
         {4, 0xE0, "bank 0x142 reaches the version register at 0xA10001"},
         {5, 0x12, "bank 0x1FF reaches work RAM 0xFF8000"},
         {6, 0x34, "and 0xFF8001"},
@@ -303,6 +357,7 @@ TEST_F(TestCartridge, Z80ProgramAndBankWindow) {
         {16, 1, "the program ran to its loop"},
         {17, 1, "and counted"},
         {18, 0xE0, "the bank the 68000 set through 0xA06000 (0x142) was in place"},
+        {19, 0xFF, "Z80 address 0x7000, where nothing answers, reads 0xFF"},
     });
 }
 

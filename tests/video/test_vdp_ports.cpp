@@ -153,17 +153,65 @@ TEST_F(VdpPorts, AddressIncrementWraps) {
 }
 
 TEST_F(VdpPorts, StatusWordTakesTurnsOnFifoAndBlankBits) {
-    machine.video.status = 0x89;
+    machine.video.status = 0x09;
+    machine.video.irq_pending = VDP_VINT;  // F
     const uint16_t expected[8] = {0x3629, 0x3629, 0x362D, 0x362D, 0x3529, 0x3529, 0x352D, 0x352D};
     for (int i = 0; i < 8; ++i) {
         const uint16_t s = vdp_port_read(ctrl_port + (i & 2));
         EXPECT_EQ(s, expected[i] | 0x80) << "read " << i;
     }
     EXPECT_EQ(machine.misc.poll_counter, 8);
-    EXPECT_EQ(machine.video.status, 0x89u) << "a read clears nothing";
+    EXPECT_EQ(machine.video.status, 0x09u) << "a read clears nothing";
+    EXPECT_EQ(machine.video.irq_pending, VDP_VINT) << "not even F";
     machine.misc.poll_counter = 0xFF;
     vdp_port_read(ctrl_port);
     EXPECT_EQ(machine.misc.poll_counter, 0);
+}
+
+// The level the VDP drives: its highest pending request whose enable is set, followed at every
+// write of registers 0 and 1; taking a level ends that request only.
+int driven_level = -1;
+void record_level(int level) { driven_level = level; }
+
+TEST_F(VdpPorts, InterruptLevelFollowsRequestsAndEnables) {
+    struct Case {
+        const char* what;
+        uint8_t pending, reg0, reg1;
+        int level;
+        int after_ack;  // the level once the 68000 has taken `level`
+    } cases[] = {
+        {"nothing pending", 0, 0x14, 0x64, 0, 0},
+        {"vertical, enabled", VDP_VINT, 0x04, 0x64, 6, 0},
+        {"vertical, not enabled", VDP_VINT, 0x14, 0x44, 0, 0},
+        {"horizontal, enabled", VDP_HINT, 0x14, 0x44, 4, 0},
+        {"horizontal, not enabled", VDP_HINT, 0x04, 0x64, 0, 0},
+        {"both enabled: the vertical first, the horizontal still waits", VDP_VINT | VDP_HINT, 0x14, 0x64, 6, 4},
+        {"both pending, only the horizontal enabled", VDP_VINT | VDP_HINT, 0x14, 0x44, 4, 0},
+    };
+    vdp_irq_output = record_level;
+    for (const Case& c : cases) {
+        machine.video.irq_pending = c.pending;
+        reg(0, 0x04);
+        reg(1, 0x44);
+        EXPECT_EQ(driven_level, 0) << c.what << ": both enables off";
+        driven_level = -1;
+        reg(2, 0x30);
+        EXPECT_EQ(driven_level, -1) << c.what << ": other registers leave the level alone";
+        reg(0, c.reg0);
+        reg(1, c.reg1);
+        EXPECT_EQ(driven_level, c.level) << c.what;
+        EXPECT_EQ(vdp_irq_level(), c.level) << c.what;
+        if (c.level) {
+            EXPECT_EQ(vdp_irq_ack(c.level), c.after_ack) << c.what;
+            EXPECT_EQ(machine.video.irq_pending, c.pending & (c.level == 6 ? VDP_HINT : VDP_VINT)) << c.what;
+        }
+    }
+    machine.video.irq_pending = 0;
+    vdp_irq_raise(VDP_VINT);
+    EXPECT_EQ(driven_level, 0) << "raised with the enable off: it waits";
+    EXPECT_EQ(vdp_port_read(ctrl_port) & 0x80, 0x80) << "and shows in F";
+    reg(1, 0x64);
+    EXPECT_EQ(driven_level, 6) << "the enable lets it in";
 }
 
 TEST_F(VdpPorts, HvCounter) {

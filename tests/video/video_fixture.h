@@ -56,7 +56,10 @@ inline void reset_vdp() {
     std::memset(&machine.misc, 0, sizeof machine.misc);
     std::memset(&fake_bus, 0, sizeof fake_bus);
     vdp_dma_read16 = fake_read16;
+    vdp_irq_output = nullptr;
     cpu68k_ctx.cycles = 0;
+    cpu68k_budget = cycles_68k_done = 0;
+    vdp_busy_until = dma_stall_cycles = 0;
     core_options = 0;
     beam = BeamState{};  // a 60 Hz frame
     beam.picture_lines = 224;
