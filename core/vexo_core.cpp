@@ -161,7 +161,7 @@ int core_state_check(const uint8_t* data, size_t size, const char** why) {
         reason = "a save state of an unknown version";
     else {
         StateSizes sizes = state_sizes(version);
-        if (size != sizes.plain && size != sizes.extended)
+        if (size != sizes.plain && size != sizes.before_steps && size != sizes.extended)
             reason = "a save state whose size does not fit its version and the sound and Z80 options";
     }
     if (why) *why = reason ? reason : "";

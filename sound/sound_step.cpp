@@ -1,11 +1,12 @@
-// Per-frame sound output: the DAC sampled per scanline into a wide mix, the chips added to it
-// (caught up to the current line before a register write changes what they sound, the rest at
-// the end of the frame), then the output stage: the console's DC-blocking coupling and a
-// limiter above the headroom of 16 bits.
+// Per-frame sound output. The YM2612 runs at its own rate (clock / 144) through the console's
+// output DAC; each of its samples is held until the next, as the chip holds it, and enters the
+// output as a band-limited step. The tone generator is integrated per output sample. A register
+// write first brings the chips up to the master clock of the write. Then the output stage: the
+// console's DC-blocking coupling and a limiter above the headroom of 16 bits.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "core/state.h"
@@ -19,97 +20,136 @@ int16_t* sound_buffer;
 int32_t samples_per_frame;
 int32_t lines_per_frame = 262;
 
-using LineStepper = void (*)(int32_t line);
-static LineStepper line_stepper;
-static std::vector<int32_t> mix;  // the frame's samples before the output stage, always stereo-sized
-static int32_t* cursor;           // next sample frame of the mix, null before line 0
-static int32_t* mix_end;          // one past the frame's last sample frame
-static int32_t accumulator;
-static int32_t rendered;  // sample frames the chips have added so far this frame
-static bool stereo_mix;
+namespace {
 
-// The DAC replaces channel 6 and takes its panning (register 0xB6 bits 7 and 6).
-template <bool Stereo>
-static void put_dac(int32_t d) {
-    if (cursor >= mix_end) return;
-    if constexpr (Stereo) {
-        cursor[0] = (ym2612.pan >> 11) & 1 ? d : 0;
-        cursor[1] = (ym2612.pan >> 10) & 1 ? d : 0;
-    } else {
-        cursor[0] = d;
+// Time within a frame is counted in master clocks: a line is 3420 of them, a YM2612 sample
+// 144 of its clocks of 7, a tone-generator step 16 of its clocks of 15.
+constexpr int32_t master_per_line = 3420;
+constexpr int32_t master_per_fm_sample = 144 * 7;
+
+std::vector<int32_t> mix;  // the tone generator's samples of the frame, always stereo-sized
+bool stereo_mix;
+bool in_frame;           // between the frame's first line and its end
+int32_t frame_master;    // master clocks in a frame
+int32_t write_time;      // master clock of the write about to happen
+int32_t psg_rendered;    // sample frames of the tone generator done this frame
+int32_t fm_next;         // master clock of the next FM sample of this frame
+
+// Band-limited steps: a windowed sinc, one row of taps per sub-sample phase, each row summing
+// to 1 << step_bits. Its centre lies step_taps / 2 samples after the step (0.3 ms at 44.1 kHz).
+// The rows hold every tap twice, for the left and right halves of an interleaved buffer.
+constexpr int step_taps = 24, step_phases = 64, step_bits = 14;
+constexpr double step_cutoff = 0.45;  // of the output rate: 19.8 kHz at 44.1 kHz
+constexpr double step_kaiser_beta = 6.0;
+int16_t step_table[step_phases][2 * step_taps];
+uint64_t step_factor;  // master clock x step_factor >> 32 = output position in 1/step_phases
+
+// The FM output as steps, in steps of the output DAC (every level is a multiple of 32): the
+// differences of the output per sample frame, left and right interleaved (their running sum
+// gives it back), the level held since the last FM sample and the running sums carried
+// between frames. The sums wrap, and so may the differences: what they add up to does not.
+constexpr int32_t fm_unit_shift = 5;
+static_assert(resampler_tail == step_taps + 1);
+static_assert(sound_step_delay == step_taps / 2 - 1);
+struct StepBuffer {
+    std::vector<uint32_t> delta;
+    int32_t level[2];
+    uint32_t sum[2];
+};
+StepBuffer steps;
+
+double bessel_i0(double x) {
+    double term = 1, sum = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
     }
+    return sum;
 }
 
-template <bool Stereo>
-static void start_frame() {
-    cursor = mix.data();
-    mix_end = cursor + samples_per_frame * (Stereo ? 2 : 1);
-}
-
-// At most one frame per line: lines_per_frame >= samples_per_frame.
-template <bool Stereo>
-static void step_few(int32_t line) {
-    const int32_t d = ym2612.dac_out;
-    if (line == 0) {
-        start_frame<Stereo>();
-        accumulator = lines_per_frame - samples_per_frame;
-        if (cursor >= mix_end) return;
-        if (ym2612.dac_enable) put_dac<Stereo>(d);
-        cursor += Stereo ? 2 : 1;
-        return;
-    }
-    if (!cursor) return;
-    if (accumulator < 0) {
-        if (ym2612.dac_enable) put_dac<Stereo>(d);
-        if (cursor < mix_end) cursor += Stereo ? 2 : 1;
-        accumulator += lines_per_frame;
-    }
-    accumulator -= samples_per_frame;
-}
-
-// One or more frames per line, the last line taking whatever is left.
-template <bool Stereo>
-static void step_many(int32_t line) {
-    const int32_t d = ym2612.dac_out;
-    int32_t a = accumulator;
-    if (line == 0) {
-        start_frame<Stereo>();
-        a = samples_per_frame;
-    }
-    if (!cursor) return;
-    if (line == lines_per_frame - 1) {
-        if (ym2612.dac_enable)
-            for (; cursor < mix_end; cursor += Stereo ? 2 : 1) put_dac<Stereo>(d);
-        else
-            cursor = mix_end;
-    } else {
-        const bool enabled = ym2612.dac_enable;
-        for (; a >= 0; a -= lines_per_frame) {
-            if (enabled) put_dac<Stereo>(d);
-            if (cursor < mix_end) cursor += Stereo ? 2 : 1;
+void build_step_table() {
+    const double half = step_taps / 2;
+    for (int p = 0; p < step_phases; ++p) {
+        double row[step_taps], total = 0;
+        for (int k = 0; k < step_taps; ++k) {
+            // The running sum of the taps passes half the step half a tap before the
+            // impulse's centre: the step's own middle lies at tap half - 1 + p / step_phases.
+            const double x = k - half + 0.5 - double(p) / step_phases;
+            const double w = x / half;
+            const double win = std::fabs(w) >= 1 ? 0 : bessel_i0(step_kaiser_beta * std::sqrt(1 - w * w));
+            const double a = std::numbers::pi * 2 * step_cutoff * x;
+            row[k] = win * (x == 0 ? 1.0 : std::sin(a) / a);
+            total += row[k];
         }
+        int32_t sum = 0, peak = 0, taps[step_taps];
+        for (int k = 0; k < step_taps; ++k) {
+            taps[k] = int32_t(std::lround(row[k] / total * (1 << step_bits)));
+            sum += taps[k];
+            if (std::abs(taps[k]) > std::abs(taps[peak])) peak = k;
+        }
+        // Every row sums to exactly one step, so that no level drifts.
+        taps[peak] += (1 << step_bits) - sum;
+        for (int k = 0; k < step_taps; ++k) step_table[p][2 * k] = step_table[p][2 * k + 1] = int16_t(taps[k]);
     }
-    accumulator = a + samples_per_frame;
 }
 
-int32_t sound_frames_stepped() {
-    return cursor ? int32_t(cursor - mix.data()) / (stereo_mix ? 2 : 1) : 0;
+// Adds the steps of one FM sample, left and right (in output DAC steps), at master clock t.
+inline void add_step(int32_t t, int32_t dl, int32_t dr) {
+    const uint64_t q = (uint64_t(uint32_t(t)) * step_factor) >> 32;
+    const int16_t* k = step_table[q % step_phases];
+    uint32_t* d = steps.delta.data() + 2 * (q / step_phases);
+    // 16 bits by 16 bits, which vectorises well.
+    const int16_t l = int16_t(dl), r = int16_t(dr);
+    for (int i = 0; i < step_taps; ++i) {
+        d[2 * i] += uint32_t(k[2 * i] * l);
+        d[2 * i + 1] += uint32_t(k[2 * i + 1] * r);
+    }
 }
 
-const int32_t* sound_mix() { return mix.data(); }
+void fm_steps(const int32_t* left, const int32_t* right, int n) {
+    for (int i = 0; i < n; ++i, fm_next += master_per_fm_sample) {
+        const int32_t dl = left[i] - steps.level[0], dr = right[i] - steps.level[1];
+        if ((dl | dr) == 0) continue;
+        steps.level[0] = left[i];
+        steps.level[1] = right[i];
+        add_step(fm_next, dl >> fm_unit_shift, dr >> fm_unit_shift);
+    }
+}
 
-// Adds the chips' output from the last rendered sample frame up to `to`.
-static void render_to(int32_t to) {
-    const int32_t n = to - rendered;
+// The FM samples due before master clock `to`.
+void render_fm_to(int32_t to) {
+    if (!(core_options & OPT_YM2612)) return;
+    static int32_t left[128], right[128];
+    while (fm_next < to) {
+        const int n = int(std::min<int32_t>(128, (to - fm_next + master_per_fm_sample - 1) / master_per_fm_sample));
+        ym2612_render_console(left, right, n, stereo_mix);
+        fm_steps(left, stereo_mix ? right : left, n);
+    }
+}
+
+void render_psg_to(int32_t to) {
+    const int32_t n = to - psg_rendered;
     if (n <= 0) return;
-    int32_t* p = mix.data() + rendered * (stereo_mix ? 2 : 1);
-    if (core_options & OPT_SN76496) sn76496_mix(p, n, stereo_mix);
-    if (core_options & OPT_YM2612) ym2612_mix(p, n, stereo_mix);
-    rendered = to;
+    if (core_options & OPT_SN76496) sn76496_mix(mix.data() + psg_rendered * (stereo_mix ? 2 : 1), n, stereo_mix);
+    psg_rendered = to;
 }
+
+int32_t output_frame_at(int32_t t) {
+    return int32_t(((uint64_t(uint32_t(t)) * step_factor) >> 32) / step_phases);
+}
+
+void render_to(int32_t t) {
+    t = std::clamp(t, 0, frame_master);
+    render_fm_to(t);
+    render_psg_to(std::min(output_frame_at(t), samples_per_frame));
+}
+
+}  // namespace
+
+void sound_set_time(int32_t master_clock) { write_time = master_clock; }
 
 void sound_catch_up() {
-    if (sound_buffer && cursor) render_to(sound_frames_stepped());
+    if (sound_buffer && in_frame) render_to(write_time);
 }
 
 // Output stage. The coupling is a first-order high-pass: the signal less its running average,
@@ -169,53 +209,123 @@ void sound_output_reset() {
     dc_shift = std::clamp(int(std::lround(std::log2(rate / (2.0 * std::numbers::pi * dc_corner_hz)))), 1, 16);
 }
 
+namespace {
+void put32(uint8_t* p, uint32_t v) {
+    for (int b = 0; b < 4; ++b) p[b] = uint8_t(v >> (8 * b));
+}
+uint32_t get32(const uint8_t* p) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= uint32_t(p[b]) << (8 * b);
+    return v;
+}
+}  // namespace
+
 void sound_output_state(uint8_t out[sound_output_state_size]) {
-    for (int side = 0; side < 2; ++side)
-        for (int b = 0; b < 4; ++b) out[4 * side + b] = uint8_t(uint32_t(dc_level[side]) >> (8 * b));
+    put32(out, uint32_t(dc_level[0]));
+    put32(out + 4, uint32_t(dc_level[1]));
 }
 
 void sound_output_load(const uint8_t in[sound_output_state_size]) {
+    // No mix the stage sees averages more than 17 bits of level.
+    for (int side = 0; side < 2; ++side)
+        dc_level[side] = std::clamp<int32_t>(int32_t(get32(in + 4 * side)), -(1 << (17 + dc_fraction_bits)),
+                                             1 << (17 + dc_fraction_bits));
+}
+
+// Layout: FM start within the frame, then per side the held level, the running sum and the
+// step differences that reach into the next frame.
+void sound_resampler_state(uint8_t out[sound_resampler_state_size]) {
+    std::memset(out, 0, sound_resampler_state_size);
+    put32(out, uint32_t(fm_next));
     for (int side = 0; side < 2; ++side) {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= uint32_t(in[4 * side + b]) << (8 * b);
-        // No mix the stage sees averages more than 17 bits of level.
-        dc_level[side] = std::clamp<int32_t>(int32_t(v), -(1 << (17 + dc_fraction_bits)), 1 << (17 + dc_fraction_bits));
+        uint8_t* p = out + 4 + side * (8 + 4 * resampler_tail);
+        put32(p, uint32_t(steps.level[side]));
+        put32(p + 4, steps.sum[side]);
+        for (size_t i = 0; i < resampler_tail && 2 * i + 1 < steps.delta.size(); ++i)
+            put32(p + 8 + 4 * i, steps.delta[2 * i + size_t(side)]);
+    }
+}
+
+void sound_resampler_load(const uint8_t in[sound_resampler_state_size]) {
+    fm_next = std::clamp<int32_t>(int32_t(get32(in)), 0, master_per_fm_sample - 1);
+    for (int side = 0; side < 2; ++side) {
+        const uint8_t* p = in + 4 + side * (8 + 4 * resampler_tail);
+        // An FM level is a multiple of an output DAC step; one side is at most six channels.
+        steps.level[side] = std::clamp<int32_t>(int32_t(get32(p)), -65536, 65536) & ~((1 << fm_unit_shift) - 1);
+        steps.sum[side] = get32(p + 4);
+        for (size_t i = 0; i < resampler_tail && 2 * i + 1 < steps.delta.size(); ++i)
+            steps.delta[2 * i + size_t(side)] = get32(p + 8 + 4 * i);
     }
 }
 
 int32_t sound_rerate(uint32_t options) {
     const bool pal = machine.misc.pal;
     if (options & OPT_YM2612) {
-        ym2612_init(pal ? ym2612_clock_pal : ym2612_clock_ntsc, sound_rate);
+        const uint32_t clock = pal ? ym2612_clock_pal : ym2612_clock_ntsc;
+        ym2612_init(clock, ym2612_own_rate(clock));
         ym2612_reset();
     }
     if (options & OPT_SN76496) sn76496_init(pal ? sn76496_clock_pal : sn76496_clock_ntsc, sound_rate);
     // A negative rate from a damaged setting yields no samples rather than a negative count.
     samples_per_frame = sound_rate > 0 ? sound_rate / (pal ? 50 : 60) : 0;
     lines_per_frame = pal ? 312 : 262;
+    frame_master = lines_per_frame * master_per_line;
+    step_factor = (uint64_t(uint32_t(samples_per_frame)) * step_phases << 32) / uint64_t(frame_master);
     stereo_mix = options & OPT_STEREO;
-    const bool many = samples_per_frame > lines_per_frame;
-    line_stepper = stereo_mix ? (many ? step_many<true> : step_few<true>) : (many ? step_many<false> : step_few<false>);
     mix.assign(size_t(samples_per_frame) * 2, 0);
-    cursor = mix_end = nullptr;
-    rendered = 0;
+    static bool table_built;
+    if (!table_built) build_step_table();
+    table_built = true;
+    steps.delta.assign(2 * size_t(samples_per_frame + step_taps + 1), 0);
+    in_frame = false;
+    write_time = psg_rendered = fm_next = 0;
     sound_output_reset();
+    // The silent chip's ladder offsets are where the output rests: starting there (and the
+    // coupling settled on them) keeps a click out of power on.
+    const int32_t rest = (options & OPT_YM2612) ? ym2612_rest_level() : 0;
+    for (int side = 0; side < 2; ++side) {
+        steps.level[side] = rest;
+        steps.sum[side] = uint32_t(rest >> fm_unit_shift) << step_bits;
+        dc_level[side] = rest << dc_fraction_bits;
+    }
     return samples_per_frame;
 }
 
 void sound_line(int32_t line) {
-    if (sound_buffer && line_stepper) line_stepper(line);
+    if (line == 0) in_frame = true;
+    // Writes of the next line come from there on at the earliest.
+    write_time = (line + 1) * master_per_line;
     ym2612_timer_line();
 }
 
 void sound_frame_end() {
     if (!sound_buffer) return;
-    // A buffer laid out for another stereo setting than the mix (a setting changed without a
-    // new rate) is left silent rather than overrun.
-    render_to(samples_per_frame);
-    if (stereo_mix == bool(core_options & OPT_STEREO))
-        sound_output_stage(mix.data(), sound_buffer, samples_per_frame, stereo_mix);
+    in_frame = true;
+    render_to(frame_master);
+    render_psg_to(samples_per_frame);
+    fm_next -= frame_master;
+    const int32_t n = samples_per_frame;
+    // The FM steps summed into the mix, then the output stage. A buffer laid out for another
+    // stereo setting than the mix (a setting changed without a new rate) is left silent
+    // rather than overrun.
+    if (core_options & OPT_YM2612) {
+        const int sides = stereo_mix ? 2 : 1;
+        constexpr int shift = step_bits - fm_unit_shift;
+        for (int side = 0; side < sides; ++side) {
+            uint32_t sum = steps.sum[side];
+            const uint32_t* d = steps.delta.data() + side;
+            int32_t* m = mix.data() + side;
+            for (int32_t i = 0; i < n; ++i) {
+                sum += d[2 * i];
+                m[i * sides] += (int32_t(sum) + (1 << (shift - 1))) >> shift;
+            }
+            steps.sum[side] = sum;
+        }
+        std::copy(steps.delta.begin() + 2 * n, steps.delta.end(), steps.delta.begin());
+        std::fill(steps.delta.end() - 2 * n, steps.delta.end(), 0);
+    }
+    if (stereo_mix == bool(core_options & OPT_STEREO)) sound_output_stage(mix.data(), sound_buffer, n, stereo_mix);
     std::fill(mix.begin(), mix.end(), 0);
-    cursor = mix_end = nullptr;
-    rendered = 0;
+    in_frame = false;
+    write_time = psg_rendered = 0;
 }

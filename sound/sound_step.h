@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Renders the chips up to the sample frame the stepping has reached in this frame; a register
-// write calls it before it changes what the chips sound.
+// Renders the chips up to the master clock of the write about to happen (sound_set_time, or the
+// end of the last line stepped); a register write calls it before it changes what they sound.
 void sound_catch_up();
-// Sample frames of the current frame that the line stepping has passed (0 before line 0).
-int32_t sound_frames_stepped();
-// The current frame's mix: samples_per_frame sample frames (two samples each in stereo).
-const int32_t* sound_mix();
+
+// Output samples between a change of a chip's output and the middle of its band-limited step.
+constexpr int sound_step_delay = 11;
 
 // Removes DC from `frames` sample frames of mix (in place) and limits them into 16-bit output,
 // carrying the high-pass state from call to call.
