@@ -72,6 +72,11 @@ void core_configure(uint32_t options, int32_t rate) {
     if (rerate) sound_rerate(core_options);
 }
 
+static_assert(int(CORE_SOUND_FILTER_FIRST) == SOUND_FILTER_FIRST && int(CORE_SOUND_FILTER_LATER) == SOUND_FILTER_LATER);
+void core_set_sound_filter(CoreSoundFilter filter) {
+    sound_set_filter(filter == CORE_SOUND_FILTER_FIRST || filter == CORE_SOUND_FILTER_LATER ? int32_t(filter) : int32_t(SOUND_FILTER_OFF));
+}
+
 uint32_t core_options_now() { return core_options; }
 int32_t core_sound_rate() { return sound_rate; }
 int32_t core_samples_per_frame() { return samples_per_frame; }

@@ -8,6 +8,9 @@
 // Renders the chips up to the master clock of the write about to happen (sound_set_time, or the
 // end of the last line stepped); a register write calls it before it changes what they sound.
 void sound_catch_up();
+// A change of the tone generator's output by delta, `tick` ticks (of clock / 16) after where it
+// has run to (from sn76496_run).
+void sound_psg_step(int32_t tick, int32_t delta);
 
 // Output samples between a change of a chip's output and the middle of its band-limited step.
 constexpr int sound_step_delay = 11;

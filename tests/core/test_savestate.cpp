@@ -28,7 +28,7 @@ constexpr size_t at_ram = 32, at_vram = at_ram + 65536, at_zram = at_vram + 6553
                  at_vsram = at_cram + 128, at_highpal = at_vsram + 128, at_cpu = at_highpal + 128,
                  at_misc = at_cpu + 96, at_video = at_misc + 32, at_z80 = at_video + 64, at_sn = at_z80 + 96,
                  at_ym = at_sn + 112, at_sound_ext = at_ym + 516, at_sound_steps = at_sound_ext + 352,
-                 full_size = at_sound_steps + 224;
+                 full_size = at_sound_steps + 344;
 
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
@@ -84,7 +84,7 @@ TEST_F(StateTest, BlockListFollowsOptionsAndVersion) {
         {"ram", 65536}, {"vram", 65536}, {"zram", 8192}, {"cram", 128}, {"vsram", 128}};
     const std::pair<std::string, uint32_t> highpal{"highpal", 128}, cpu{"cpu", 96}, misc{"misc", 32},
         video{"video", 64}, z80{"cpu_z80", 96}, sn{"SN76496state", 112}, ym{"YM2612state", 516},
-        ext{"sound_ext", 352}, steps{"sound_steps", 224};
+        ext{"sound_ext", 352}, steps{"sound_steps", 344};
     struct Case {
         const char* what;
         uint32_t options, version;

@@ -235,6 +235,38 @@ TEST(SoundStep, OutputStageRemovesDcAndLeavesMusicAlone) {
     EXPECT_NEAR(10 * std::log10(out_power / in_power), 0.0, 0.1);
 }
 
+// The sound filter: off passes the band as it is; the first consoles' low-pass takes more off
+// the top than the later consoles' (their corners near 3.4 and 7.8 kHz), and neither touches
+// the bass.
+TEST(SoundStep, SoundFilterIsTheLowPassOfAConsoleModel) {
+    SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
+    const int32_t n = 8820;
+    auto gain_db = [&](int32_t filter, double hz) {
+        sound_set_filter(filter);
+        sound_output_reset();
+        std::vector<int32_t> tone(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) tone[size_t(i)] = int32_t(10000 * std::sin(2 * 3.14159265358979 * hz * i / 44100.0));
+        std::vector<int16_t> out(static_cast<size_t>(n));
+        stage(tone.data(), out.data(), n, false);
+        double in_power = 0, out_power = 0;
+        for (int32_t i = n / 2; i < n; ++i)
+            in_power += double(tone[size_t(i)]) * tone[size_t(i)], out_power += double(out[size_t(i)]) * out[size_t(i)];
+        return 10 * std::log10(out_power / in_power);
+    };
+    struct Case {
+        int32_t filter;
+        double at_100, at_10k_low, at_10k_high;
+    };
+    for (const Case& c : {Case{SOUND_FILTER_OFF, 0, -0.2, 0.2}, Case{SOUND_FILTER_FIRST, 0, -10.5, -8.5},
+                          Case{SOUND_FILTER_LATER, 0, -4.5, -2.5}}) {
+        EXPECT_NEAR(gain_db(c.filter, 100), c.at_100, 0.2) << "filter " << c.filter;
+        const double top = gain_db(c.filter, 10000);
+        EXPECT_GE(top, c.at_10k_low) << "filter " << c.filter;
+        EXPECT_LE(top, c.at_10k_high) << "filter " << c.filter;
+    }
+    sound_set_filter(SOUND_FILTER_OFF);
+}
+
 // Saved halfway and loaded into a stage that had run on something else, the stage goes on
 // sample for sample.
 TEST(SoundStep, OutputStateRoundTripIsExact) {
@@ -284,26 +316,25 @@ TEST(SoundStep, WritesWithinAFrameAreHeardFromTheirLine) {
     EXPECT_GT(level(psg + 20, setup.spf), 1000) << "the tone generator from its volume write on";
 }
 
+// With FM emulation off a keyed FM note adds nothing: the frame is the tone generator's alone.
 TEST(SoundStep, WithoutFmOnlyTheToneGeneratorSounds) {
-    SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
-    fm_sine(0, 4, 1083, 1);
-    fm_key(0, 0x8);
-    core_options = OPT_SN76496;
-    sound_rerate(core_options);
-    for (uint8_t b : {0x8E, 0x0F, 0x90}) sn76496_write(b);
-    const Sn76496State before = sn76496;
-    std::vector<int16_t> buffer(size_t(setup.spf), 0);
-    sound_buffer = buffer.data();
-    sound_frame_end();
-
-    sn76496 = before;
-    std::vector<int32_t> tone(size_t(setup.spf), 0);
-    sn76496_mix(tone.data(), setup.spf, false);
-    std::vector<int16_t> expected(size_t(setup.spf));
-    sound_output_reset();
-    stage(tone.data(), expected.data(), setup.spf, false);
-    EXPECT_EQ(buffer, expected);
-    EXPECT_TRUE(std::any_of(tone.begin(), tone.end(), [](int32_t v) { return v != 0; }));
+    auto frame = [](bool keyed) {
+        SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
+        if (keyed) {
+            fm_sine(0, 4, 1083, 1);
+            fm_key(0, 0x8);
+        }
+        core_options = OPT_SN76496;
+        sound_rerate(core_options);
+        for (uint8_t b : {0x8E, 0x0F, 0x90}) sn76496_write(b);
+        std::vector<int16_t> buffer(size_t(setup.spf), 0);
+        sound_buffer = buffer.data();
+        sound_frame_end();
+        return buffer;
+    };
+    const std::vector<int16_t> with_note = frame(true), tone_alone = frame(false);
+    EXPECT_EQ(with_note, tone_alone);
+    EXPECT_TRUE(std::any_of(tone_alone.begin(), tone_alone.end(), [](int16_t v) { return v != 0; }));
 }
 
 }  // namespace

@@ -394,7 +394,9 @@ TEST(Ym2612Envelope, SustainLevelZeroHoldsFullLevelAfterTheAttack) {
         EXPECT_EQ(op.state, ENV_SUSTAIN) << "SL " << (c.sl_rr >> 4);
         EXPECT_GE(op.env_level, c.level) << "SL " << (c.sl_rr >> 4);
         EXPECT_LE(op.env_level, c.level + 16) << "SL " << (c.sl_rr >> 4);
-        if (c.level == 0) EXPECT_EQ(op.env_level, 0) << "no decay step at SL 0";
+        if (c.level == 0) {
+            EXPECT_EQ(op.env_level, 0) << "no decay step at SL 0";
+        }
     }
 }
 

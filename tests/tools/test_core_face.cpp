@@ -97,7 +97,7 @@ TEST_F(CoreFace, OlderFilesAreAcceptedAndLoad) {
     ASSERT_TRUE(start_testrom("demo.bin"));
     run(40);
     const Bytes good = save_state();
-    constexpr size_t sound_ext = 352, sound_steps = 224, highpal_at = 32 + 0x10000 * 2 + 0x2000 + 128 * 2,
+    constexpr size_t sound_ext = 352, sound_steps = 344, highpal_at = 32 + 0x10000 * 2 + 0x2000 + 128 * 2,
                      highpal = 128;
     const Bytes without_ext(good.begin(), good.end() - sound_steps - sound_ext);
     const Bytes without_steps(good.begin(), good.end() - sound_steps);
