@@ -331,7 +331,7 @@ void ym2612_post_load() {
 //   4 timer A count, timer B count, envelope counter, envelope clock, LFO phase (u32 each);
 //  24 per channel: operator 1 history [2], delay value (s32 each);
 //  96 per operator (channels in order, operators as held): phase u32, envelope level u16,
-//     level out u16, envelope state u8, key u8;
+//     level out u16, envelope state u8 (bit 7: SSG-EG's alternate toggle), key u8;
 // 336 reserved, 0.
 namespace {
 constexpr size_t extra_channels = 24, extra_operators = 96;
@@ -365,7 +365,7 @@ void ym2612_save_extra(uint8_t* b) {
             put32(p, op.phase);
             put16(p + 4, uint32_t(op.env_level));
             put16(p + 6, op.level_out);
-            p[8] = op.state;
+            p[8] = uint8_t(op.state | op.ssg_flip << 7);
             p[9] = op.key ? 1 : 0;
             p += 10;
         }
@@ -398,7 +398,9 @@ void ym2612_load_extra(const uint8_t* b) {
             op.phase = get32(p);
             op.env_level = int32_t(std::min<uint32_t>(get16(p + 4), 1023));
             op.level_out = get16(p + 6);
-            op.state = p[8] <= ENV_ATTACK ? p[8] : uint8_t(ENV_OFF);
+            const uint8_t state = p[8] & 0x7F;
+            op.state = state <= ENV_ATTACK ? state : uint8_t(ENV_OFF);
+            op.ssg_flip = p[8] >> 7;
             op.key = p[9] ? 1 : 0;
             p += 10;
         }

@@ -420,6 +420,31 @@ TEST(Ym2612SsgEg, KeyOffReleasesFromTheLevelHeard) {
     }
 }
 
+// An alternating SSG-EG envelope saved on its rising half goes on rising after the load.
+TEST(Ym2612SsgEg, SavedStateKeepsTheAlternatesHalf) {
+    auto start = [] {
+        fm_start(ym2612_own_rate(ym2612_clock_ntsc));
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x60, 24);
+        fm_operator_write(0, 3, 0x80, 0xFF);
+        fm_operator_write(0, 3, 0x90, 0x0A);
+    };
+    start();
+    fm_key(0, 0x8);
+    for (int clock = 0; clock < 300 && !ym2612.ch[0].op[3].ssg_flip; ++clock) fm_render(3);
+    ASSERT_EQ(ym2612.ch[0].op[3].ssg_flip, 1) << "past the first slope the output is inverted";
+    fm_render(3 * 20);
+    uint8_t block[ym2612_block_size], extra[ym2612_extra_size];
+    std::memcpy(block, ym2612_state_block(), sizeof block);
+    ym2612_save_extra(extra);
+    const std::vector<int16_t> whole = fm_render(3000);
+    start();
+    std::memcpy(ym2612_state_block(), block, sizeof block);
+    ym2612_post_load();
+    ym2612_load_extra(extra);
+    EXPECT_EQ(fm_render(3000), whole);
+}
+
 // The eight SSG-EG shapes, as the envelope's attenuation after each envelope clock, read as a
 // drawing: '\' louder to quieter, '/' quieter to louder, 'J' a jump, '_' held silent, '-'
 // held at full level (runs of one kind drawn once). The attack is instant and the decay rate
