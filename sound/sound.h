@@ -39,14 +39,13 @@ void sound_output_load(const uint8_t in[sound_output_state_size]);
 // the running sums and the steps reaching into the next frame).
 constexpr size_t resampler_tail = 25;
 constexpr size_t sound_resampler_state_size = 16 + 3 * (8 + 4 * resampler_tail);
+void sound_resampler_state(uint8_t out[sound_resampler_state_size]);
+void sound_resampler_load(const uint8_t in[sound_resampler_state_size]);
 
 // The optional low-pass of a console model's output, after the band-limited synthesis; off by
 // default. Set between frames; takes effect from the next one.
 enum SoundFilter : int32_t { SOUND_FILTER_OFF = 0, SOUND_FILTER_FIRST = 1, SOUND_FILTER_LATER = 2 };
-extern int32_t sound_filter;
 void sound_set_filter(int32_t filter);
-void sound_resampler_state(uint8_t out[sound_resampler_state_size]);
-void sound_resampler_load(const uint8_t in[sound_resampler_state_size]);
 
 // The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
 uint8_t* ym2612_state_block();

@@ -234,7 +234,7 @@ constexpr int32_t limit_threshold = 24576, limit_room = 32767 - limit_threshold;
 constexpr double filter_corner_hz[3] = {0, 3390, 7800};
 static int dc_shift = 10;
 static int32_t dc_level[2];  // the running average of each side, 1/4096 sample units
-int32_t sound_filter = SOUND_FILTER_OFF;
+static int32_t sound_filter = SOUND_FILTER_OFF;
 static int32_t filter_gain;     // of 65536: the share of each new sample, 0 when off
 static int32_t filter_level[2];  // 1/4096 sample units
 
