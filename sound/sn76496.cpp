@@ -75,7 +75,7 @@ void sn76496_init(uint32_t clock, int32_t rate) {
 }
 
 void sn76496_write(uint8_t value) {
-    sound_catch_up();
+    sound_catch_up_psg();
     Sn76496State& s = sn76496;
     if (value & 0x80) {
         const int r = (value >> 4) & 7;

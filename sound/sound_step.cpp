@@ -217,7 +217,11 @@ void sound_psg_step(int32_t tick, int32_t delta) {
 }
 
 void sound_catch_up() {
-    if (sound_buffer && in_frame) render_to(write_time);
+    if (sound_buffer && in_frame) render_fm_to(std::clamp(write_time, 0, frame_master));
+}
+
+void sound_catch_up_psg() {
+    if (sound_buffer && in_frame) render_psg_to(std::clamp(write_time, 0, frame_master));
 }
 
 // Output stage. The optional low-pass is the one of a console model's output circuit, first

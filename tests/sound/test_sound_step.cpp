@@ -87,6 +87,25 @@ TEST(SoundStep, DacWritesLandAtTheirTimeAtEveryRate) {
     }
 }
 
+// In the fast loop the 68000 runs ahead of the Z80: its tone-generator write late in the frame
+// leaves the YM2612's time alone, so a DAC write the Z80 makes earlier still lands at its time.
+TEST(SoundStep, EachChipKeepsItsOwnTime) {
+    SoundSetup setup(44100, false, OPT_YM2612 | OPT_SN76496);
+    std::vector<int16_t> buffer(size_t(setup.spf));
+    sound_buffer = buffer.data();
+    const int32_t frame = lines_per_frame * 3420;
+    sound_line(0);
+    fm_write(0, 0x2B, 0x80);
+    sound_set_time(frame * 3 / 4);
+    sn76496_write(0x9F);
+    sound_set_time(frame / 4);
+    fm_write(0, 0x2A, 0xE0);
+    sound_frame_end();
+    const int32_t at = setup.spf / 4 + sound_step_delay;
+    EXPECT_LT(std::abs(buffer[size_t(at - 4)]), 200) << "quiet before the DAC write";
+    EXPECT_GT(buffer[size_t(at + 4)], 5000) << "loud from its own time on";
+}
+
 // The DAC takes channel 6's panning; the output DAC's offset reaches a speaker it is not
 // panned to: -4 steps for a value below the middle, as many up for one at or above it, where
 // the silent chip rests.
