@@ -72,9 +72,7 @@ TEST(SoundSpectrum, ToneGeneratorMakesNoToneOrImageTheChipDoesNot) {
         const double f0 = clock / (32.0 * tone_periods[r]);
         if (f0 < 20000) {
             EXPECT_LT(stray_peak_db(spectrum, f0, true), stray_limit_db) << "tone at " << f0 << " Hz";
-            if (f0 < 16000) {
-                EXPECT_GT(band_db(spectrum, rate, f0 - 3 * bin_hz, f0 + 3 * bin_hz), -25) << "tone at " << f0 << " Hz sounds";
-            }
+            EXPECT_GT(band_db(spectrum, rate, f0 - 3 * bin_hz, f0 + 3 * bin_hz), -25) << "tone at " << f0 << " Hz sounds";
         } else {
             // Above the band: nothing of it below 20 kHz.
             EXPECT_LT(band_db(spectrum, rate, 20, 20000), -70) << "tone at " << f0 << " Hz";
