@@ -178,8 +178,12 @@ static void bank_write(uint32_t a, uint8_t bank) {
     b.block_of[bank] = uint8_t(s);
 }
 
+// The 68000's frame cycle in master clocks, for the sound chips' writes.
+static void sound_time_68k() { sound_set_time((cycles_68k_done + cpu68k_budget - cpu68k_ctx.cycles) * 7); }
+
 void io_write8(uint32_t a, uint8_t v) {
     if (a == 0xC00011 || a == 0xA07F11) {
+        sound_time_68k();
         if (core_options & OPT_SN76496) sn76496_write(v);
         return;
     }
@@ -192,6 +196,7 @@ void io_write8(uint32_t a, uint8_t v) {
         return;
     }
     if (a >= 0xA04000 && a <= 0xA04003) {
+        sound_time_68k();
         if (core_options & OPT_YM2612) ym2612_write(int(a & 3), v);
         return;
     }
@@ -205,9 +210,13 @@ void io_write8(uint32_t a, uint8_t v) {
         return;
     }
     // A Z80 held in reset does not run, whoever has its bus; released, it starts from address 0
-    // with its registers as the reset left them.
+    // with its registers as the reset left them. The YM2612 shares the reset line.
     if (a == 0xA11200) {
-        if (!(v & 1)) z80_reset();
+        if (!(v & 1)) {
+            z80_reset();
+            sound_time_68k();
+            if (core_options & OPT_YM2612) ym2612_reset_pin();
+        }
         machine.misc.z80_reset_held = (v & 1) ^ 1;
         return;
     }

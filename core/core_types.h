@@ -38,6 +38,10 @@ constexpr uint32_t core_version = 0x47;
 // region's console has them (Japan and USA 60 Hz, Europe 50 Hz).
 enum CoreRegion : uint8_t { CORE_REGION_AUTO = 0, CORE_REGION_JAPAN, CORE_REGION_USA, CORE_REGION_EUROPE };
 
+// The optional low-pass of a console model's audio output (off by default): the first
+// consoles' or the later consoles'.
+enum CoreSoundFilter : int32_t { CORE_SOUND_FILTER_OFF = 0, CORE_SOUND_FILTER_FIRST, CORE_SOUND_FILTER_LATER };
+
 // Line output: (line 0-223, or 0-239 in the 240-line mode, 320 pixels) -> how many following
 // lines to skip.
 using CoreLineFn = int32_t (*)(int32_t line, const uint16_t* pixels);

@@ -45,6 +45,7 @@ void six_button_timeout() {
 }
 
 int32_t run_z80_to(int32_t target) {
+    z80_slice_target = target;
     return z80_run_slice(target - cycles_z80_done);
 }
 
@@ -141,6 +142,7 @@ struct FastFrame {
             if (fm) {
                 z80_lines_to(sound_end);
             } else {
+                z80_slice_target = z80_vblank;
                 z80_run_slice(z80_vblank);
                 z80_target = cycles_z80_done = z80_vblank;
             }

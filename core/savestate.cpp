@@ -50,6 +50,7 @@ constexpr size_t z80_block_size = 96;
 constexpr size_t sn_block_size = 112;
 constexpr size_t ym_block_size = 516;
 constexpr size_t sound_ext_size = 352;
+constexpr size_t sound_steps_size = 4 + sound_resampler_state_size;
 
 // What the format leaves out is kept in the reserved tails of "cpu" (from byte 76) and
 // "cpu_z80" (from byte 80) behind this marker; readers of the plain format skip those bytes.
@@ -328,6 +329,14 @@ int state_blocks(uint32_t mode, uint32_t version) {
             if (fm) ym2612_load_extra(ext + 4);
             sound_output_load(ext + sound_ext_stage);
         }
+        // The band-limited synthesis between frames, after it for the same reason.
+        uint8_t steps[sound_steps_size] = {};
+        std::memcpy(steps, ext_marker, 4);
+        sound_resampler_state(steps + 4);
+        state_optional_block = true;
+        const bool read_steps = read && transfer(steps, sound_steps_size, "sound_steps") == 0;
+        state_optional_block = false;
+        if (loading && read_steps && has_marker(steps)) sound_resampler_load(steps + 4);
     }
     return 0;
 }
@@ -442,8 +451,11 @@ StateSizes state_sizes(uint32_t version) {
     state_blocks(STATE_PROCESS, version);
     state_block = saved;
     machine.misc.scanline = scanline;
-    StateSizes s{counted, counted};
-    if (version >= version_full && (core_options & (OPT_YM2612 | OPT_SN76496))) s.plain -= sound_ext_size;
+    StateSizes s{counted, counted, counted};
+    if (version >= version_full && (core_options & (OPT_YM2612 | OPT_SN76496))) {
+        s.before_steps -= sound_steps_size;
+        s.plain = s.before_steps - sound_ext_size;
+    }
     return s;
 }
 

@@ -53,6 +53,7 @@ void state_close();
 // that only newer files carry.
 struct StateSizes {
     size_t plain, extended;
+    size_t before_steps;  // with the sound chips' block, without the band-limited synthesis's
 };
 StateSizes state_sizes(uint32_t version);
 

@@ -12,6 +12,7 @@ int32_t cpu68k_budget;
 int32_t dma_stall_cycles;
 int32_t vdp_busy_until;
 int32_t cycles_z80_done;
+int32_t z80_slice_target;
 int32_t skip_render;
 Cpu68kContext cpu68k_ctx;
 Z80Context z80_ctx;

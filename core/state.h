@@ -133,6 +133,7 @@ extern int32_t cpu68k_budget;
 extern int32_t dma_stall_cycles;
 extern int32_t vdp_busy_until;
 extern int32_t cycles_z80_done;
+extern int32_t z80_slice_target;  // the frame cycle the running Z80 slice ends at
 extern int32_t skip_render;
 extern Cpu68kContext cpu68k_ctx;
 extern Z80Context z80_ctx;

@@ -77,6 +77,11 @@ void core_configure(uint32_t options, int32_t rate) {
     if (rerate) sound_rerate(core_options);
 }
 
+static_assert(int(CORE_SOUND_FILTER_FIRST) == SOUND_FILTER_FIRST && int(CORE_SOUND_FILTER_LATER) == SOUND_FILTER_LATER);
+void core_set_sound_filter(CoreSoundFilter filter) {
+    sound_set_filter(filter == CORE_SOUND_FILTER_FIRST || filter == CORE_SOUND_FILTER_LATER ? int32_t(filter) : int32_t(SOUND_FILTER_OFF));
+}
+
 uint32_t core_options_now() { return core_options; }
 int32_t core_sound_rate() { return sound_rate; }
 int32_t core_samples_per_frame() { return samples_per_frame; }
@@ -164,7 +169,7 @@ int core_state_check(const uint8_t* data, size_t size, const char** why) {
         reason = "a save state of an unknown version";
     else {
         StateSizes sizes = state_sizes(version);
-        if (size != sizes.plain && size != sizes.extended)
+        if (size != sizes.plain && size != sizes.before_steps && size != sizes.extended)
             reason = "a save state whose size does not fit its version and the sound and Z80 options";
         else
             reason = state_identity_refusal(data, size);

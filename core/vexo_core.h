@@ -76,6 +76,8 @@ void core_set_region(CoreRegion region);
 // Changes the option word and sample rate between frames; the sound chips are re-rated when the
 // rate, the sound bits or the stereo bit change.
 void core_configure(uint32_t options, int32_t sound_rate);
+// The "Sound filter": takes effect from the next frame. A value outside the enumeration is off.
+void core_set_sound_filter(CoreSoundFilter filter);
 uint32_t core_options_now();
 int32_t core_sound_rate();
 // Sample frames per frame at the current rate and video standard, and the most any frame at

@@ -30,16 +30,21 @@ uint8_t z80_read8(uint16_t address) {
     return 0xFF;
 }
 
+// The Z80's frame cycle in master clocks, for the sound chips' writes.
+static void sound_time_z80() { sound_set_time((z80_slice_target - z80_ctx.cycles) * 15); }
+
 void z80_write8(uint8_t value, uint16_t address) {
     if (address < 0x4000) {
         ram_byte(address) = value;
         return;
     }
     if (address < 0x6000) {
+        sound_time_z80();
         if (core_options & OPT_YM2612) ym2612_write(address & 3, value);
         return;
     }
     if ((address & 0xFFF9) == 0x7F11) {
+        sound_time_z80();
         if (core_options & OPT_SN76496) sn76496_write(value);
         return;
     }

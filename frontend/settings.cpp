@@ -53,6 +53,7 @@ constexpr Value values[] = {
     key(L"KEY_Y", KEY_Y),
     key(L"KEY_Z", KEY_Z),
     key(L"KEY_MENU", KEY_MENU),
+    number(L"SoundFilter", &Settings::SoundFilter),
 };
 constexpr int sample_rate_index = 12, fps_limit_index = 13;
 
@@ -153,6 +154,7 @@ void settings_save() {
 void settings_make_safe(Settings& s) {
     s.SoundSampleRate = clamp(s.SoundSampleRate, min_sound_rate, max_sound_rate);
     if (s.FPSLimit != 0) s.FPSLimit = clamp(s.FPSLimit, min_fps_limit, max_fps_limit);
+    if (s.SoundFilter > CORE_SOUND_FILTER_LATER) s.SoundFilter = CORE_SOUND_FILTER_OFF;
 }
 
 int32_t settings_pace_fps(bool pal) {

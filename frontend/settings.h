@@ -32,6 +32,7 @@ struct Settings {
     uint8_t Enable6Button;
     uint8_t SoundStereo;
     uint32_t FPSLimit;
+    uint32_t SoundFilter;  // CoreSoundFilter
     wchar_t RomInitDir[rom_init_dir_chars];
     uint32_t active_keys[KEY_SLOTS];  // working copy while a game runs (input.h); not stored
     uint32_t keys[KEY_SLOTS];         // configured virtual-key codes, KeyIndex order

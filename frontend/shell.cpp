@@ -414,6 +414,7 @@ void resume_emulation(HWND window) {
         }
     }
     core_configure(apply_emulation_settings(options), rate);
+    core_set_sound_filter(CoreSoundFilter(settings.SoundFilter));
     hold_backlight();
     turn_view(true);
 }

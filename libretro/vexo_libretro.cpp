@@ -25,6 +25,7 @@ struct Settings {
     uint32_t options = CoreConfig{}.options;
     int32_t rate = 44100;
     CoreRegion region = CORE_REGION_AUTO;
+    CoreSoundFilter filter = CORE_SOUND_FILTER_OFF;
 };
 
 void log_stderr(enum retro_log_level level, const char* fmt, ...) {
@@ -87,6 +88,7 @@ const retro_variable variables[] = {
     {"vexo_shadow_highlight", "Shadow/highlight; Enabled|Disabled"},
     {"vexo_z80", "Z80 sound processor; Enabled|Disabled"},
     {"vexo_sample_rate", "Sample rate (Hz); 44100|48000|32000|22050"},
+    {"vexo_sound_filter", "Sound filter; Off|First consoles' low-pass|Later consoles' low-pass"},
     {nullptr, nullptr},
 };
 
@@ -119,6 +121,10 @@ Settings wanted_settings() {
     long rate = 0;
     if (const char* r = variable("vexo_sample_rate")) rate = std::strtol(r, nullptr, 10);
     if (rate >= 8000 && rate <= max_rate) s.rate = int32_t(rate);
+    const char* filter = variable("vexo_sound_filter");
+    s.filter = is(filter, "First consoles' low-pass")   ? CORE_SOUND_FILTER_FIRST
+               : is(filter, "Later consoles' low-pass") ? CORE_SOUND_FILTER_LATER
+                                                        : CORE_SOUND_FILTER_OFF;
     return s;
 }
 
@@ -164,6 +170,7 @@ void apply_settings(const Settings& s) {
     settings = s;
     if (!loaded) return;
     core_configure(settings.options, settings.rate);
+    core_set_sound_filter(settings.filter);
     state_size = core_state_size();
     if (rerated) {
         retro_system_av_info av{geometry(), timing()};
@@ -260,6 +267,7 @@ bool retro_load_game(const retro_game_info* game) {
     }
     use_region(settings.region);
     core_insert(image, size);
+    core_set_sound_filter(settings.filter);
     loaded = true;
     state_size = core_state_size();
     height = core_picture_lines();

@@ -53,6 +53,8 @@ void sn76496_init(uint32_t clock, int32_t rate) {
     Sn76496State& s = sn76496;
     s.sample_rate = rate;
     s.step_per_sample = clock && rate > 0 ? uint32_t(std::min(rate * 1048576.0 / clock, 2147483647.0)) : 0;
+    // At its own rate a sample is exactly one tick.
+    if (clock && rate == sn76496_own_rate(clock)) s.step_per_sample = sn_step;
     own_step = s.step_per_sample;
     std::memset(s.volume_level, 0, sizeof s.volume_level);
     s.latched_reg = 0;
@@ -73,7 +75,7 @@ void sn76496_init(uint32_t clock, int32_t rate) {
 }
 
 void sn76496_write(uint8_t value) {
-    sound_catch_up();
+    sound_catch_up_psg();
     Sn76496State& s = sn76496;
     if (value & 0x80) {
         const int r = (value >> 4) & 7;
@@ -214,6 +216,69 @@ static void render(Sample* buffer, int32_t n, bool stereo) {
     }
     for (int i = 0; i < 4; ++i) s.count[i] = int32_t(count[i]);
     s.noise_shift = shift;
+}
+
+// At the chip's own rate (one count step per tick of clock / 16) every edge falls on a tick:
+// each output change is handed to the sound stepping as a step at its tick. A tone above the
+// band of any output rate sounds as its average, its edges kept only for the phase.
+constexpr int32_t sn_average_below = 6;  // periods of 5 ticks and less: 22.4 kHz and up
+
+static int32_t channel_level(int i) {
+    const Sn76496State& s = sn76496;
+    if (i < 3 && s.period[i] < sn_average_below * sn_step) return s.volume_level[i] / 2;
+    return s.output[i] ? s.volume_level[i] : 0;
+}
+
+int32_t sn76496_level() {
+    int32_t sum = 0;
+    for (int i = 0; i < 4; ++i) sum += channel_level(i);
+    return sum;
+}
+
+void sn76496_run(int32_t ticks) {
+    Sn76496State& s = sn76496;
+    if (ticks <= 0 || s.step_per_sample != uint32_t(sn_step)) return;
+    for (int i = 0; i < 4; ++i)
+        if (s.period[i] <= 0 || s.count[i] <= 0) return;
+    const int64_t span = int64_t(ticks) * sn_step;
+    for (int i = 0; i < 3; ++i) {
+        int64_t count = s.count[i];
+        const int64_t period = s.period[i];
+        if (count > span) {
+            s.count[i] = int32_t(count - span);
+            continue;
+        }
+        if (period < sn_average_below * sn_step || s.volume_level[i] == 0) {
+            const int64_t edges = (span - count) / period + 1;
+            s.count[i] = int32_t(count + edges * period - span);
+            if (edges & 1) s.output[i] ^= 1;
+            continue;
+        }
+        const int32_t v = s.volume_level[i];
+        int32_t out = s.output[i];
+        for (; count <= span; count += period) {
+            out ^= 1;
+            sound_psg_step(int32_t(count / sn_step), out ? v : -v);
+        }
+        s.output[i] = out;
+        s.count[i] = int32_t(count - span);
+    }
+    int64_t count = s.count[3];
+    const int64_t period = s.period[3];
+    uint32_t shift = s.noise_shift;
+    const uint32_t taps = uint32_t(s.noise_taps);
+    int32_t out = s.output[3];
+    const int32_t v = s.volume_level[3];
+    for (; count <= span; count += period) {
+        if (shift & 1) shift ^= taps;
+        shift >>= 1;
+        const int32_t next = int32_t(shift & 1);
+        if (next != out && v) sound_psg_step(int32_t(count / sn_step), next ? v : -v);
+        out = next;
+    }
+    s.output[3] = out;
+    s.noise_shift = shift;
+    s.count[3] = int32_t(count - span);
 }
 
 void sn76496_update(int16_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }

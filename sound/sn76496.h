@@ -30,4 +30,11 @@ void sn76496_update(int16_t* buffer, int32_t n, bool stereo);
 // The same added into the wide mix of the sound stepping.
 void sn76496_mix(int32_t* buffer, int32_t n, bool stereo);
 
+// At the chip's own rate (one tick of clock / 16 per sample): advances the chip by `ticks`,
+// handing each change of its output to sound_psg_step at the tick (from 0) where it happens.
+void sn76496_run(int32_t ticks);
+// The chip's output now, as sn76496_run's steps add up to.
+int32_t sn76496_level();
+constexpr int32_t sn76496_own_rate(uint32_t clock) { return int32_t((clock + 8) / 16); }
+
 constexpr uint32_t sn76496_clock_ntsc = 3579540, sn76496_clock_pal = 3546894;

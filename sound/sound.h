@@ -13,11 +13,16 @@ extern int32_t lines_per_frame;
 
 int32_t sound_rerate(uint32_t options);
 void sound_line(int32_t line);
+// The master clock within the frame (3420 a line) of the chip write that follows: the Z80's or
+// the 68000's cycle, so that each write is heard from its own moment.
+void sound_set_time(int32_t master_clock);
 // Adds the frame's tone-generator and FM output to sound_buffer (end of machine_frame).
 void sound_frame_end();
 
 void ym2612_write(int port, uint8_t value);
 uint8_t ym2612_read_status();
+// The chip's reset pin, wired to the Z80's reset line: keys off, registers and timers cleared.
+void ym2612_reset_pin();
 // Called with every byte written to the DAC data register when set (for tools and tests).
 extern void (*ym2612_dac_listener)(uint8_t value);
 void ym2612_post_load();
@@ -30,6 +35,17 @@ void sn76496_post_load();
 constexpr size_t sound_output_state_size = 8;
 void sound_output_state(uint8_t out[sound_output_state_size]);
 void sound_output_load(const uint8_t in[sound_output_state_size]);
+// What the band-limited synthesis holds between frames (the FM sample clock, the held levels,
+// the running sums and the steps reaching into the next frame).
+constexpr size_t resampler_tail = 25;
+constexpr size_t sound_resampler_state_size = 16 + 3 * (8 + 4 * resampler_tail);
+void sound_resampler_state(uint8_t out[sound_resampler_state_size]);
+void sound_resampler_load(const uint8_t in[sound_resampler_state_size]);
+
+// The optional low-pass of a console model's output, after the band-limited synthesis; off by
+// default. Set between frames; takes effect from the next one.
+enum SoundFilter : int32_t { SOUND_FILTER_OFF = 0, SOUND_FILTER_FIRST = 1, SOUND_FILTER_LATER = 2 };
+void sound_set_filter(int32_t filter);
 
 // The raw blocks that save states carry ("YM2612state" 516 bytes, "SN76496state" 112 bytes).
 uint8_t* ym2612_state_block();

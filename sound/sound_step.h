@@ -5,13 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// Renders the chips up to the sample frame the stepping has reached in this frame; a register
-// write calls it before it changes what the chips sound.
+// Renders the YM2612 (or the tone generator) up to the master clock of the write about to
+// happen (sound_set_time, or the end of the last line stepped); a register write calls it
+// before it changes what the chip sounds. Each chip keeps its own time, so that a write to one
+// by a processor that runs ahead (the 68000 in the fast loop) leaves the other's as it is.
 void sound_catch_up();
-// Sample frames of the current frame that the line stepping has passed (0 before line 0).
-int32_t sound_frames_stepped();
-// The current frame's mix: samples_per_frame sample frames (two samples each in stereo).
-const int32_t* sound_mix();
+void sound_catch_up_psg();
+// A change of the tone generator's output by delta, `tick` ticks (of clock / 16) after where it
+// has run to (from sn76496_run).
+void sound_psg_step(int32_t tick, int32_t delta);
+
+// Output samples between a change of a chip's output and the middle of its band-limited step.
+constexpr int sound_step_delay = 11;
 
 // Removes DC from `frames` sample frames of mix (in place) and limits them into 16-bit output,
 // carrying the high-pass state from call to call.

@@ -65,9 +65,16 @@ static void write_global(uint8_t r, uint8_t v) {
                     op.key = 1;
                     op.phase = 0;
                     op.state = ENV_ATTACK;
+                    op.ssg_flip = 0;
                 }
             } else if (op.key) {
                 op.key = 0;
+                // An inverted SSG-EG envelope releases from the level it was putting out.
+                if ((op.ssg & 8) && op.state > ENV_RELEASE && (((op.ssg >> 2) ^ op.ssg_flip) & 1)) {
+                    op.env_level = (ssg_top - op.env_level) & 0x3FF;
+                    op.state = ENV_RELEASE;
+                    op.level_out = ym2612_env_out(op);
+                }
                 if (op.state > ENV_RELEASE) op.state = ENV_RELEASE;
             }
         }
@@ -134,6 +141,7 @@ static void write_channel(uint32_t r, uint8_t v) {
         op.rr_shift = env_rate_shift[(op.rr + op.ks_rate) & 127];
         op.rr_row = env_rate_row[(op.rr + op.ks_rate) & 127];
         break;
+    case 0x90: op.ssg = v & 15; break;
     case 0xA0: {
         Ym2612Ch3Special& sp = ym2612.ch3_special;
         switch (r & 0x0C) {
@@ -177,12 +185,12 @@ static void write_channel(uint32_t r, uint8_t v) {
     }
 }
 
-// Writes that leave what the chip sounds as it is: the timers and the DAC data, which the line
-// stepping samples on its own. Everything else is heard from the line it is written in.
+// Writes that leave what the chip sounds as it is: the timers. Everything else is heard from
+// the moment it is written.
 static bool changes_sound(uint32_t reg, uint8_t value) {
     if (reg >= 0x24 && reg <= 0x26) return false;
     if (reg == 0x27) return ((value ^ ym2612.chip.mode) & 0xC0) != 0;
-    return reg != 0x2A;
+    return true;
 }
 
 void ym2612_write(int port, uint8_t value) {
@@ -216,6 +224,12 @@ void ym2612_write(int port, uint8_t value) {
 
 uint8_t ym2612_read_status() { return ym2612.chip.timer_flags; }
 
+void ym2612_reset_pin() {
+    if (!ym_ready) return;
+    sound_catch_up();
+    ym2612_reset();
+}
+
 // One line of a running timer; true when it overflowed in it (a short period, timer A near
 // 1023, can overflow more than once a line: the flag is set once).
 static bool timer_advance(uint32_t& count, uint32_t period) {
@@ -245,6 +259,7 @@ static void silence_and_clear_timers() {
             op.state = ENV_OFF;
             op.env_level = 1023;
             op.level_out = 1023;
+            op.ssg_flip = 0;
         }
     }
 }
@@ -263,7 +278,18 @@ void ym2612_reset() {
     ym2612_set_rate();
     ym2612.env_clock = ym2612.env_counter = 0;
     ym2612.chip.timer_flags = 0;
+    ym2612.chip.ta_count = ym2612.chip.tb_count = 0;
+    ym2612.chip.address = 0;
+    ym2612.chip.fnum_latch = 0;
+    ym2612.addr_a1 = 0;
+    ym2612.ch3_special = {};
+    ym2612.lfo_step = ym2612.lfo_phase = 0;
+    ym2612.dac_out = 0;
     silence_and_clear_timers();
+    for (Ym2612Channel& ch : ym2612.ch) {
+        ch.op1_history[0] = ch.op1_history[1] = ch.delay_value = 0;
+        for (Ym2612Operator& op : ch.op) op.key = op.phase = 0;
+    }
     // Both speakers on: kept in regs too, so that a saved state reloads with the same panning.
     for (uint32_t r = 0xB6; r >= 0xB4; --r)
         for (uint32_t part : {0x000u, 0x100u}) {
@@ -305,7 +331,7 @@ void ym2612_post_load() {
 //   4 timer A count, timer B count, envelope counter, envelope clock, LFO phase (u32 each);
 //  24 per channel: operator 1 history [2], delay value (s32 each);
 //  96 per operator (channels in order, operators as held): phase u32, envelope level u16,
-//     level out u16, envelope state u8, key u8;
+//     level out u16, envelope state u8 (bit 7: SSG-EG's alternate toggle), key u8;
 // 336 reserved, 0.
 namespace {
 constexpr size_t extra_channels = 24, extra_operators = 96;
@@ -339,7 +365,7 @@ void ym2612_save_extra(uint8_t* b) {
             put32(p, op.phase);
             put16(p + 4, uint32_t(op.env_level));
             put16(p + 6, op.level_out);
-            p[8] = op.state;
+            p[8] = uint8_t(op.state | op.ssg_flip << 7);
             p[9] = op.key ? 1 : 0;
             p += 10;
         }
@@ -372,7 +398,9 @@ void ym2612_load_extra(const uint8_t* b) {
             op.phase = get32(p);
             op.env_level = int32_t(std::min<uint32_t>(get16(p + 4), 1023));
             op.level_out = get16(p + 6);
-            op.state = p[8] <= ENV_ATTACK ? p[8] : uint8_t(ENV_OFF);
+            const uint8_t state = p[8] & 0x7F;
+            op.state = state <= ENV_ATTACK ? state : uint8_t(ENV_OFF);
+            op.ssg_flip = p[8] >> 7;
             op.key = p[9] ? 1 : 0;
             p += 10;
         }
@@ -444,3 +472,70 @@ static void render(Sample* buffer, int32_t n, bool stereo) {
 
 void ym2612_update(int16_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
 void ym2612_mix(int32_t* buffer, int32_t n, bool stereo) { render(buffer, n, stereo); }
+
+// The console's output DAC takes 9 bits of each channel's 14 (the accumulator saturates), and
+// its resistor ladder adds an offset that jumps at zero: +4 steps at or above it, -3 below on a
+// speaker the channel is panned to, -4 on one it is not (the offset reaches that speaker all
+// the same). Kept in the 14-bit scale: a step is 32.
+namespace {
+constexpr int32_t ladder_step = 32;
+struct LadderOut { int32_t on, off; };
+inline LadderOut ladder(int32_t v) {
+    const int32_t d = std::clamp(v, -8192, 8191) >> 5;
+    return d >= 0 ? LadderOut{(d + 4) * ladder_step, 4 * ladder_step}
+                  : LadderOut{(d - 3) * ladder_step, -4 * ladder_step};
+}
+// Adds n samples of one channel through the ladder to both sides: mask -1 where it is panned on.
+inline void ladder_add(const int32_t* in, int32_t* left, int32_t* right, int n, int32_t lm, int32_t rm) {
+    for (int i = 0; i < n; ++i) {
+        const int32_t d = std::clamp(in[i], -8192, 8191) >> 5;
+        const int32_t neg = d >> 31;  // -1 below zero
+        const int32_t on = (d + 4 + (neg & -7)) * ladder_step, off = (4 + (neg & -8)) * ladder_step;
+        left[i] += (on & lm) | (off & ~lm);
+        right[i] += (on & rm) | (off & ~rm);
+    }
+}
+}  // namespace
+
+int32_t ym2612_rest_level() { return 6 * ladder(0).on; }
+
+void ym2612_render_console(int32_t* left, int32_t* right, int32_t n, bool stereo) {
+    if (n <= 0) return;
+    std::fill_n(left, n, 0);
+    if (stereo) std::fill_n(right, n, 0);
+    if (!ym_ready) return;
+    const bool special = ym2612.chip.mode & 0xC0;
+    for (int c = 0; c < 6; ++c)
+        if (ym2612.ch[c].op[0].phase_step == -1) ym2612_refresh(ym2612.ch[c], c == 2 && special);
+    static Ym2612Block block;
+    static int32_t channel[ym2612_block_samples];
+    // Mono callers give no right side: its half of the ladder goes here.
+    static int32_t scratch[ym2612_block_samples];
+    for (int32_t done = 0; done < n;) {
+        const int count = int(std::min<int32_t>(n - done, ym2612_block_samples));
+        ym2612_fill_block(block, count);
+        int32_t held_left = 0, held_right = 0;  // channels that stay put through the block
+        for (int c = 0; c < 6; ++c) {
+            Ym2612Channel& ch = ym2612.ch[c];
+            const int32_t lm = !stereo || ((ym2612.pan >> (2 * c + 1)) & 1) ? -1 : 0;
+            const int32_t rm = (ym2612.pan >> (2 * c)) & 1 ? -1 : 0;
+            int32_t held;
+            if (c == 5 && ym2612.dac_enable) {
+                ym2612_env_channel(ch, block, count);
+                held = ym2612.dac_out;
+            } else if (ym2612_render_channel(ch, block, count, channel)) {
+                ladder_add(channel, left + done, stereo ? right + done : scratch, count, lm, rm);
+                continue;
+            } else {
+                held = 0;
+            }
+            const LadderOut l = ladder(held);
+            held_left += (l.on & lm) | (l.off & ~lm);
+            held_right += (l.on & rm) | (l.off & ~rm);
+        }
+        for (int i = 0; i < count; ++i) left[done + i] += held_left;
+        if (stereo)
+            for (int i = 0; i < count; ++i) right[done + i] += held_right;
+        done += count;
+    }
+}

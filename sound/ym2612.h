@@ -22,6 +22,8 @@ struct Ym2612Operator {
     uint8_t ar_shift, ar_row, d1r_shift, d1r_row, d2r_shift, d2r_row, rr_shift, rr_row;
     uint32_t key;
     uint32_t am_mask;
+    uint8_t ssg;       // register 0x90: bit 3 on, bit 2 attack (inverted), bit 1 alternate, bit 0 hold
+    uint8_t ssg_flip;  // the alternate's toggle since key on
 };
 
 enum Ym2612EnvState : uint8_t { ENV_OFF = 0, ENV_RELEASE = 1, ENV_SUSTAIN = 2, ENV_DECAY = 3, ENV_ATTACK = 4 };
@@ -93,7 +95,14 @@ void ym2612_set_rate();
 void ym2612_timer_line();
 // Adds n samples of FM output (n frames of left, right when stereo) into buffer, saturating.
 void ym2612_update(int16_t* buffer, int32_t n, bool stereo);
-// The same added without saturation into the wide mix of the sound stepping.
+// The same added without saturation into a wide mix.
 void ym2612_mix(int32_t* buffer, int32_t n, bool stereo);
+// n samples of what the console's output DAC makes of the chip (DAC included on channel 6),
+// written into left and, when stereo, right; mono takes every channel as panned on.
+void ym2612_render_console(int32_t* left, int32_t* right, int32_t n, bool stereo);
+// What a silent chip puts out on each side through the console's DAC.
+int32_t ym2612_rest_level();
+// The chip's own sample rate for a clock: one sample per 144 clocks.
+constexpr int32_t ym2612_own_rate(uint32_t clock) { return int32_t((clock + 72) / 144); }
 
 constexpr uint32_t ym2612_clock_ntsc = 7670442, ym2612_clock_pal = 7600489;

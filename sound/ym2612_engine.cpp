@@ -50,7 +50,10 @@ static uint32_t to_u32(double v) {
 
 void ym2612_set_rate() {
     Ym2612Chip& chip = ym2612.chip;
-    chip.freq_ratio = chip.rate ? double(chip.clock) / double(chip.rate) / 144.0 : 0.0;
+    // At its own rate the chip steps exactly once per sample.
+    chip.freq_ratio = !chip.rate                                    ? 0.0
+                      : int32_t(chip.rate) == ym2612_own_rate(chip.clock) ? 1.0
+                                                                    : double(chip.clock) / double(chip.rate) / 144.0;
     const double ratio = chip.freq_ratio;
     chip.env_clock_step = to_u32(ratio * 65536.0);
     chip.env_clock_period = 3 * 65536;
@@ -144,16 +147,55 @@ static inline bool env_pair(const Ym2612Operator& op, uint32_t& shift, uint32_t&
     }
 }
 
+// The attenuation the envelope puts out: SSG-EG's inversion reflects it within its range.
+static inline uint32_t env_attenuation(const Ym2612Operator& op) {
+    const bool inverted = ((op.ssg >> 2) ^ op.ssg_flip) & 1;
+    if ((op.ssg & 8) && inverted && op.state != ENV_RELEASE && op.state != ENV_OFF)
+        return uint32_t(ssg_top - op.env_level) & 0x3FF;
+    return uint32_t(op.env_level);
+}
+
+uint32_t ym2612_env_out(const Ym2612Operator& op) { return env_attenuation(op) + op.tl; }
+
+// SSG-EG works in the top half of the range only: a level that reaches its end repeats the
+// attack (turning the phase back to 0 unless it alternates), or holds: at the end of the range
+// when the hold leaves the output inverted (full level), else silent. A repeat goes through the
+// attack at the attack rate; only the fastest rates are back at full level at once.
+static inline void ssg_end(Ym2612Operator& op) {
+    const uint8_t ssg = op.ssg;
+    if (op.state == ENV_RELEASE) {
+        op.env_level = 1023;
+        op.state = ENV_OFF;
+        return;
+    }
+    if (ssg & 1) {
+        if (ssg & 2) op.ssg_flip = 1;
+        op.env_level = ((ssg >> 2) ^ op.ssg_flip) & 1 ? ssg_top : 1023;
+        return;
+    }
+    if (ssg & 2) op.ssg_flip ^= 1;
+    else op.phase = 0;
+    if (op.ar_row == env_fastest_row) {
+        op.env_level = 0;
+        op.state = op.sl == 0 ? ENV_SUSTAIN : ENV_DECAY;
+    } else {
+        op.state = ENV_ATTACK;
+    }
+}
+
 static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
     uint32_t shift, row;
+    const bool ssg = op.ssg & 8;
     if (env_pair(op, shift, row) && (counter & ((1u << shift) - 1)) == 0) {
-        const int32_t inc = env_step_table[row + ((counter >> shift) & 7)];
+        int32_t inc = env_step_table[row + ((counter >> shift) & 7)];
+        if (ssg && op.state != ENV_ATTACK) inc = op.env_level < ssg_top ? 4 * inc : 0;
         switch (op.state) {
         case ENV_ATTACK:
             op.env_level += (inc * ~op.env_level) >> 4;
             if (op.env_level <= 0) {
                 op.env_level = 0;
-                op.state = ENV_DECAY;
+                // Sustain level 0 is reached by the attack itself.
+                op.state = op.sl == 0 ? ENV_SUSTAIN : ENV_DECAY;
             }
             break;
         case ENV_DECAY:
@@ -173,7 +215,8 @@ static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
             break;
         }
     }
-    op.level_out = uint32_t(op.env_level) + op.tl;
+    if (ssg && op.env_level >= ssg_top && op.state != ENV_OFF && op.state != ENV_ATTACK) ssg_end(op);
+    op.level_out = ym2612_env_out(op);
 }
 
 // True when no envelope clock from..to (counter values after from, up to to) can change the
@@ -181,6 +224,7 @@ static inline void env_step_op(Ym2612Operator& op, uint32_t counter) {
 static bool env_idle(const Ym2612Operator& op, uint64_t from, uint64_t to) {
     uint32_t shift, row;
     if (!env_pair(op, shift, row)) return true;
+    if (op.ssg & 8) return false;
     if (row == env_zero_row) {
         switch (op.state) {
         case ENV_ATTACK: return op.env_level > 0;
@@ -262,7 +306,7 @@ inline EnvRun env_start(const Ym2612Channel& ch, const Ym2612Block& block, int n
     for (int k = 0; k < 4; ++k) {
         const Ym2612Operator& op = ch.op[k];
         if (!env_idle(op, block.env_counter, uint64_t(block.env_counter) + block.env_total)) r.active |= 1u << k;
-        if (op.level_out != uint32_t(op.env_level) + op.tl) stale |= 1u << k;
+        if (op.level_out != ym2612_env_out(op)) stale |= 1u << k;
     }
     r.idle_refresh = stale & ~r.active;
     if (stale) r.next = clock_sample(block, 0, n, 1, r.counter);
@@ -279,7 +323,7 @@ inline void env_advance(Ym2612Channel& ch, const Ym2612Block& block, int n, EnvR
     }
     for (; r.idle_refresh; r.idle_refresh &= r.idle_refresh - 1) {
         Ym2612Operator& op = ch.op[std::countr_zero(r.idle_refresh)];
-        op.level_out = uint32_t(op.env_level) + op.tl;
+        op.level_out = ym2612_env_out(op);
     }
     const uint64_t from = uint64_t(block.env_counter) + (r.counter - block.env_counter);
     const uint64_t to = uint64_t(block.env_counter) + block.env_total;
@@ -290,11 +334,12 @@ inline void env_advance(Ym2612Channel& ch, const Ym2612Block& block, int n, EnvR
 
 // The LFO's F-number offset v applied to a block and F-number: the doubled F-number wraps in
 // its 12 bits and the block stays, so a block-7 note near F-number 2047 never falls to block 0.
+// The detune keeps the key code of the written F-number: the chip takes it from the register.
 struct PmFreq { uint32_t fc, kc; };
-inline PmFreq pm_freq(uint32_t block_fnum, int32_t v) {
+inline PmFreq pm_freq(uint32_t block_fnum, int32_t v, uint32_t kcode) {
     const uint32_t blk = (block_fnum >> 11) & 7;
     const uint32_t fn = uint32_t(int32_t(2 * (block_fnum & 0x7FF)) + v) & 0xFFF;
-    return {ym2612.chip.fnum_table[fn] >> (7 - blk), 4 * blk | keycode_table[fn >> 8]};
+    return {ym2612.chip.fnum_table[fn] >> (7 - blk), kcode & 31};
 }
 inline uint32_t pm_step(const Ym2612Operator& op, PmFreq f) {
     return ((f.fc + uint32_t(op.dt[f.kc])) * op.mul) >> 1;
@@ -306,6 +351,7 @@ inline uint32_t pm_step(const Ym2612Operator& op, PmFreq f) {
 struct Pm {
     const int32_t* row[4];  // null when the channel has no PM; row[1-3] used only per operator
     uint32_t block_fnum[4];
+    uint32_t kcode[4];
     int32_t last[4];
     bool per_op;
 };
@@ -318,7 +364,9 @@ inline Pm pm_start(const Ym2612Channel& ch) {
     pm.per_op = &ch == &ym2612.ch[2] && (ym2612.chip.mode & 0xC0);
     constexpr int special_slot[3] = {1, 0, 2};
     for (int k = 0; k < 4; ++k) {
-        pm.block_fnum[k] = pm.per_op && k < 3 ? ym2612.ch3_special.block_fnum[special_slot[k]] : ch.block_fnum;
+        const bool own = pm.per_op && k < 3;
+        pm.block_fnum[k] = own ? ym2612.ch3_special.block_fnum[special_slot[k]] : ch.block_fnum;
+        pm.kcode[k] = own ? ym2612.ch3_special.kcode[special_slot[k]] : ch.kcode;
         pm.row[k] = pm_row(pm.block_fnum[k], ch.pms);
     }
     return pm;
@@ -332,7 +380,7 @@ inline bool pm_apply(const Ym2612Channel& ch, Pm& pm, uint32_t lfo, uint32_t* st
         if (!v) {
             for (int k = 0; k < 4; ++k) st[k] = uint32_t(ch.op[k].phase_step);
         } else {
-            const PmFreq f = pm_freq(ch.block_fnum, v);
+            const PmFreq f = pm_freq(ch.block_fnum, v, ch.kcode);
             for (int k = 0; k < 4; ++k) st[k] = pm_step(ch.op[k], f);
         }
         return true;
@@ -342,7 +390,7 @@ inline bool pm_apply(const Ym2612Channel& ch, Pm& pm, uint32_t lfo, uint32_t* st
         const int32_t v = pm.row[k][lfo];
         if (v == pm.last[k]) continue;
         pm.last[k] = v;
-        st[k] = v ? pm_step(ch.op[k], pm_freq(pm.block_fnum[k], v)) : uint32_t(ch.op[k].phase_step);
+        st[k] = v ? pm_step(ch.op[k], pm_freq(pm.block_fnum[k], v, pm.kcode[k])) : uint32_t(ch.op[k].phase_step);
         changed = true;
     }
     return changed;
@@ -354,8 +402,8 @@ inline bool pm_apply(const Ym2612Channel& ch, Pm& pm, uint32_t lfo, uint32_t* st
 inline bool channel_silent(const Ym2612Channel& ch) {
     if (ch.op1_history[0] | ch.op1_history[1] | ch.delay_value) return false;
     for (const Ym2612Operator& op : ch.op)
-        if (op.state == ENV_ATTACK || op.level_out < ym2612_silent_attenuation ||
-            uint32_t(op.env_level) + op.tl < ym2612_silent_attenuation)
+        if (op.state == ENV_ATTACK || (op.ssg & 8) || op.level_out < ym2612_silent_attenuation ||
+            ym2612_env_out(op) < ym2612_silent_attenuation)
             return false;
     return true;
 }
@@ -409,17 +457,28 @@ static void render(Ym2612Channel& ch, const Ym2612Block& block, int n, int32_t* 
     EnvRun env = env_start(ch, block, n);
     uint32_t e1 = o1.level_out, e3 = o3.level_out, e2 = o2.level_out, e4 = o4.level_out;
     const int32_t *r1 = level_row(e1), *r3 = level_row(e3), *r2 = level_row(e2), *r4 = level_row(e4);
+    const int32_t *q1 = r1, *q3 = r3, *q2 = r2, *q4 = r4;
+    uint32_t last_am = ~0u;
     for (int i = 0; i < n; ++i) {
         if (i == env.next) [[unlikely]] {
+            // SSG-EG's repeat turns a phase back to 0.
+            o1.phase = ph1, o3.phase = ph3, o2.phase = ph2, o4.phase = ph4;
             env_advance(ch, block, n, env);
+            ph1 = o1.phase, ph3 = o3.phase, ph2 = o2.phase, ph4 = o4.phase;
             e1 = o1.level_out, e3 = o3.level_out, e2 = o2.level_out, e4 = o4.level_out;
             r1 = level_row(e1), r3 = level_row(e3), r2 = level_row(e2), r4 = level_row(e4);
+            last_am = ~0u;
         }
-        const int32_t *q1 = r1, *q3 = r3, *q2 = r2, *q4 = r4;
         if constexpr (Lfo) {
+            // The LFO's AM moves every few dozen samples: the rows follow it when it does.
             const uint32_t am = block.am[i] >> ams;
-            q1 = level_row(e1 + (am & m1)), q3 = level_row(e3 + (am & m3));
-            q2 = level_row(e2 + (am & m2)), q4 = level_row(e4 + (am & m4));
+            if (am != last_am) [[unlikely]] {
+                last_am = am;
+                q1 = level_row(e1 + (am & m1)), q3 = level_row(e3 + (am & m3));
+                q2 = level_row(e2 + (am & m2)), q4 = level_row(e4 + (am & m4));
+            }
+        } else {
+            q1 = r1, q3 = r3, q2 = r2, q4 = r4;
         }
         Acc a;
         pick<route.delay>(a) = delay_value;

@@ -31,7 +31,8 @@ inline constexpr uint8_t env_step_table[19 * 8] = {
 };
 constexpr uint8_t env_fastest_row = 8 * 17;
 constexpr uint8_t env_zero_row = 8 * 18;  // no increments: the rate is 0
-constexpr uint32_t env_attack_limit = 94;  // rate indexes from here on attack in one step
+constexpr uint32_t env_attack_limit = 94;
+constexpr int32_t ssg_top = 0x200;  // SSG-EG's envelopes run from 0 to here  // rate indexes from here on attack in one step
 
 // Indexed by rate + key-scale rate: 8 x the env_step_table row, and the counter shift.
 inline constexpr std::array<uint8_t, 128> env_rate_row = [] {
@@ -135,6 +136,8 @@ void ym2612_connect(Ym2612Channel& ch, int index);
 void ym2612_refresh(Ym2612Channel& ch, bool ch3_special);
 // Recomputes one operator's four envelope rate pairs from its rates and ks_rate.
 void ym2612_env_rates(Ym2612Operator& op);
+// The operator's attenuation from its envelope and total level (before AM).
+uint32_t ym2612_env_out(const Ym2612Operator& op);
 void ym2612_lfo_step();
 void ym2612_env_step();
 void ym2612_channel_calc(Ym2612Channel& ch);

@@ -100,8 +100,15 @@ z80_program_end:
 
 | The sample: byte i is (37 i + 11) mod 256, which has no long runs and is never silent for long.
         .org    SAMPLE
+        .ifdef  SINE_SAMPLE
+        .rept   SAMPLE_LENGTH / 64
+        .byte   128, 138, 148, 157, 166, 175, 184, 191, 199, 205, 211, 216, 220, 224, 226, 228, 228, 228, 226, 224, 220, 216, 211, 205, 199, 191, 184, 175, 166, 157, 148, 138
+        .byte   128, 118, 108, 99, 90, 81, 72, 65, 57, 51, 45, 40, 36, 32, 30, 28, 28, 28, 30, 32, 36, 40, 45, 51, 57, 65, 72, 81, 90, 99, 108, 118
+        .endr
+        .else
         .set    i, 0
         .rept   SAMPLE_LENGTH
         .byte   (i * 37 + 11) & 0xFF
         .set    i, i + 1
         .endr
+        .endif

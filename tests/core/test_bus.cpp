@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "core/z80_side.h"
+#include "sound/ym2612.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -98,6 +99,36 @@ TEST_F(BusTest, Z80BusRequestResetAndBank) {
     EXPECT_EQ(z80_ctx.pc, 0x123);
     bus_write8(0xA11200, 0);
     EXPECT_EQ(z80_ctx.pc, 0);
+}
+
+// The YM2612's reset pin is the Z80's reset line: holding the Z80 in reset keys every note off
+// and clears the registers and the timers; releasing it does nothing to the chip.
+TEST_F(BusTest, Z80ResetResetsTheYm2612) {
+    start(OPT_YM2612 | OPT_Z80);
+    auto fm = [](uint8_t reg, uint8_t value) {
+        bus_write8(0xA04000, reg);
+        bus_write8(0xA04001, value);
+    };
+    fm(0x24, 0xFF);
+    fm(0x27, 0x05);  // timer A running, its flag enabled
+    fm(0x40, 0x10);
+    fm(0x28, 0xF0);  // channel 1 keyed on
+    for (int line = 0; line < 4; ++line) sound_line(line);
+    ASSERT_EQ(ym2612_read_status() & 1, 1);
+    ASSERT_EQ(ym2612.ch[0].op[0].key, 1u);
+    bus_write8(0xA11200, 1);
+    EXPECT_EQ(ym2612.ch[0].op[0].key, 1u) << "releasing the reset line leaves the chip";
+    bus_write8(0xA11200, 0);
+    EXPECT_EQ(ym2612_read_status(), 0) << "timer flags cleared";
+    EXPECT_EQ(ym2612.regs[0x40], 0) << "registers cleared";
+    EXPECT_EQ(ym2612.chip.mode, 0) << "timers stopped";
+    for (const Ym2612Channel& ch : ym2612.ch)
+        for (const Ym2612Operator& op : ch.op) {
+            EXPECT_EQ(op.key, 0u);
+            EXPECT_EQ(op.state, ENV_OFF);
+        }
+    fm(0x28, 0xF0);
+    EXPECT_EQ(ym2612.ch[0].op[0].state, ENV_ATTACK) << "a key on after the reset starts the note";
 }
 
 TEST_F(BusTest, RepeatedZ80RamReadsWithoutZ80) {

@@ -30,7 +30,8 @@ constexpr uint32_t all_sound = OPT_YM2612 | OPT_SN76496 | OPT_Z80;
 constexpr size_t at_ram = 32, at_vram = at_ram + 65536, at_zram = at_vram + 65536, at_cram = at_zram + 8192,
                  at_vsram = at_cram + 128, at_highpal = at_vsram + 128, at_cpu = at_highpal + 128,
                  at_misc = at_cpu + 96, at_video = at_misc + 32, at_z80 = at_video + 64, at_sn = at_z80 + 96,
-                 at_ym = at_sn + 112, at_sound_ext = at_ym + 516, full_size = at_sound_ext + 352;
+                 at_ym = at_sn + 112, at_sound_ext = at_ym + 516, at_sound_steps = at_sound_ext + 352,
+                 full_size = at_sound_steps + 344;
 
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
@@ -86,19 +87,19 @@ TEST_F(StateTest, BlockListFollowsOptionsAndVersion) {
         {"ram", 65536}, {"vram", 65536}, {"zram", 8192}, {"cram", 128}, {"vsram", 128}};
     const std::pair<std::string, uint32_t> highpal{"highpal", 128}, cpu{"cpu", 96}, misc{"misc", 32},
         video{"video", 64}, z80{"cpu_z80", 96}, sn{"SN76496state", 112}, ym{"YM2612state", 516},
-        ext{"sound_ext", 352};
+        ext{"sound_ext", 352}, steps{"sound_steps", 344};
     struct Case {
         const char* what;
         uint32_t options, version;
         std::vector<std::pair<std::string, uint32_t>> tail;  // after the five memories
     };
     const Case cases[] = {
-        {"everything on", all_sound | OPT_STEREO, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
+        {"everything on", all_sound | OPT_STEREO, 71, {highpal, cpu, misc, video, z80, sn, ym, ext, steps}},
         {"no sound chip and no Z80: blocks 1-9", OPT_STEREO | OPT_FAST, 71, {highpal, cpu, misc, video}},
         {"Z80 alone", OPT_Z80, 71, {highpal, cpu, misc, video, z80}},
-        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn, ext}},
-        {"FM alone brings the tone generator's block too", OPT_YM2612, 71, {highpal, cpu, misc, video, z80, sn, ym, ext}},
-        {"version 69 is the first full one", all_sound, 69, {highpal, cpu, misc, video, z80, sn, ym, ext}},
+        {"tone generator alone", OPT_SN76496, 71, {highpal, cpu, misc, video, z80, sn, ext, steps}},
+        {"FM alone brings the tone generator's block too", OPT_YM2612, 71, {highpal, cpu, misc, video, z80, sn, ym, ext, steps}},
+        {"version 69 is the first full one", all_sound, 69, {highpal, cpu, misc, video, z80, sn, ym, ext, steps}},
         {"version 68 has no highpal, Z80 or sound", all_sound, 68, {cpu, misc, video}},
         {"version 67 likewise", all_sound, 67, {cpu, misc, video}},
     };

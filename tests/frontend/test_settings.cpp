@@ -40,7 +40,7 @@ const wchar_t* const value_names[] = {
     L"Landscape", L"LandscapeLeft", L"PortraitLarge", L"SmoothStretch", L"KeepBacklightOn", L"EnableSound",
     L"EnableZ80", L"Enable6Button", L"SoundStereo", L"FastRender", L"EnableScreenKeypad", L"EnableShadow",
     L"SoundSampleRate", L"FPSLimit", L"RomInitDir", L"KEY_UP", L"KEY_DOWN", L"KEY_LEFT", L"KEY_RIGHT",
-    L"KEY_A", L"KEY_B", L"KEY_C", L"KEY_START", L"KEY_X", L"KEY_Y", L"KEY_Z", L"KEY_MENU",
+    L"KEY_A", L"KEY_B", L"KEY_C", L"KEY_START", L"KEY_X", L"KEY_Y", L"KEY_Z", L"KEY_MENU", L"SoundFilter",
 };
 
 TEST_F(SettingsStore, DefaultsTakeTheGameApiKeys) {
@@ -79,7 +79,7 @@ TEST_F(SettingsStore, FirstRunCreatesTheKeyAndExitWritesAllValues) {
         else ADD_FAILURE() << "missing value";
         EXPECT_EQ(type, std::wstring(name) == L"RomInitDir" ? REG_SZ : REG_DWORD);
     }
-    EXPECT_EQ(found, 27);
+    EXPECT_EQ(found, 28);
 }
 
 TEST_F(SettingsStore, EveryFieldSurvivesARoundTrip) {
@@ -87,7 +87,7 @@ TEST_F(SettingsStore, EveryFieldSurvivesARoundTrip) {
     Settings& s = settings;
     s.Landscape = 1, s.LandscapeLeft = 1, s.SmoothStretch = 0, s.KeepBacklightOn = 0, s.PortraitLarge = 1;
     s.FastRender = 1, s.EnableScreenKeypad = 0, s.EnableShadow = 0, s.SoundSampleRate = 22050, s.EnableZ80 = 0;
-    s.EnableSound = 0, s.Enable6Button = 0, s.SoundStereo = 0, s.FPSLimit = 50;
+    s.EnableSound = 0, s.Enable6Button = 0, s.SoundStereo = 0, s.FPSLimit = 50, s.SoundFilter = CORE_SOUND_FILTER_LATER;
     std::wcscpy(s.RomInitDir, L"\\Storage Card\\Games");
     for (int i = 0; i < 12; ++i) s.keys[i] = 0x30 + i;
     const Settings saved = s;

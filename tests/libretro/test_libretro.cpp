@@ -163,7 +163,7 @@ TEST_F(Libretro, DescribesItselfAsAMegaDriveCore) {
     std::set<std::string> keys;
     for (const retro_variable& v : host.variables_offered) keys.insert(v.key);
     EXPECT_EQ(keys, (std::set<std::string>{"vexo_region", "vexo_renderer", "vexo_shadow_highlight", "vexo_z80",
-                                           "vexo_sample_rate"}));
+                                           "vexo_sample_rate", "vexo_sound_filter"}));
 }
 
 TEST_F(Libretro, PicturesMatchVexoRun) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "sound/ym2612_engine.h"
 #include "tests/sound/sound_fixture.h"
@@ -285,6 +287,23 @@ TEST(Ym2612Pitch, VibratoKeepsTheBlockOfAnFNumberNear2047) {
     expect_octave_apart(vibrato_steps(0, 3, 1, 3), "block 7 against block 6");
 }
 
+// Under vibrato the detune keeps the key code of the written F-number: an F-number whose
+// vibrato crosses into the next key code (block 4, 0x3F8: key code 17, 18 from 0x400 on) keeps
+// detune 3's offset of key code 17 through the whole LFO cycle.
+TEST(Ym2612Pitch, VibratoKeepsTheDetuneOfTheWrittenKeyCode) {
+    fm_start(44100);
+    fm_sine(0, 4, 0x3F8, 1);
+    fm_sine(1, 4, 0x3F8, 1);
+    fm_operator_write(1, 3, 0x30, 0x31);  // detune 3, multiple 1
+    fm_key(0, 0xF);
+    fm_key(1, 0xF);
+    const PhaseSteps p = vibrato_steps(0, 3, 1, 3);
+    ASSERT_NE(*std::min_element(p.a.begin(), p.a.end()), *std::max_element(p.a.begin(), p.a.end()));
+    const uint32_t offset = uint32_t(ym2612.chip.detune_table[3][17]);
+    ASSERT_NE(offset, uint32_t(ym2612.chip.detune_table[3][18]));
+    for (size_t i = 0; i < p.a.size(); ++i) ASSERT_EQ(p.b[i] - p.a[i], offset) << "at sample " << i;
+}
+
 TEST(Ym2612Pitch, SpecialModeVibratoFollowsEachOperatorsOwnFrequency) {
     fm_start(44100);
     fm_sine(2, 5, 1800, 1);  // operator 4 takes the channel's block 5
@@ -353,8 +372,120 @@ TEST(Ym2612Envelope, FastAttackJumpsToFullLevelInOneStep) {
     while (ym2612.env_counter == 0) ym2612_update(&sample, 1, false);
     EXPECT_EQ(ym2612.env_counter, 1u);
     EXPECT_EQ(op.env_level, 0);
-    EXPECT_EQ(op.state, ENV_DECAY);
+    EXPECT_EQ(op.state, ENV_SUSTAIN) << "sustain level 0: the attack ends in the sustain phase";
 }
+
+// With sustain level 0 the envelope goes from the attack straight to the sustain phase: a fast
+// first decay rate takes nothing off, and a sustain rate of 0 holds full level for good. Any
+// other sustain level decays to it first.
+TEST(Ym2612Envelope, SustainLevelZeroHoldsFullLevelAfterTheAttack) {
+    struct Case {
+        uint8_t sl_rr;
+        int32_t level;
+    };
+    for (const Case& c : {Case{0x0F, 0}, Case{0x1F, 32}, Case{0x3F, 96}}) {
+        fm_start(44100);
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x60, 0x1F);  // first decay rate 31
+        fm_operator_write(0, 3, 0x80, c.sl_rr);
+        fm_key(0, 0x8);
+        fm_render(4410);
+        const Ym2612Operator& op = ym2612.ch[0].op[3];
+        EXPECT_EQ(op.state, ENV_SUSTAIN) << "SL " << (c.sl_rr >> 4);
+        EXPECT_GE(op.env_level, c.level) << "SL " << (c.sl_rr >> 4);
+        EXPECT_LE(op.env_level, c.level + 16) << "SL " << (c.sl_rr >> 4);
+        if (c.level == 0) {
+            EXPECT_EQ(op.env_level, 0) << "no decay step at SL 0";
+        }
+    }
+}
+
+// An inverted SSG-EG envelope keyed off releases from the level it was putting out, not from
+// its mirror image; a plain one releases from where it is.
+TEST(Ym2612SsgEg, KeyOffReleasesFromTheLevelHeard) {
+    for (uint8_t shape : {uint8_t(0x0C), uint8_t(0x0E), uint8_t(0x08), uint8_t(0x00)}) {
+        fm_start(ym2612_own_rate(ym2612_clock_ntsc));
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x60, 24);
+        fm_operator_write(0, 3, 0x80, 0xF0);  // release rate 0: the level stays where it is
+        fm_operator_write(0, 3, 0x90, shape);
+        fm_key(0, 0x8);
+        fm_render(3 * 30);  // 30 clocks into the first slope: 120 (SSG-EG) or 30 from either end
+        const Ym2612Operator& op = ym2612.ch[0].op[3];
+        const uint32_t heard = op.level_out;
+        fm_key(0, 0x0);
+        EXPECT_EQ(op.state, ENV_RELEASE);
+        fm_render(3 * 4);
+        EXPECT_NEAR(double(op.level_out), double(heard), 4) << "shape " << int(shape) << ": no jump at the key off";
+    }
+}
+
+// An alternating SSG-EG envelope saved on its rising half goes on rising after the load.
+TEST(Ym2612SsgEg, SavedStateKeepsTheAlternatesHalf) {
+    auto start = [] {
+        fm_start(ym2612_own_rate(ym2612_clock_ntsc));
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x60, 24);
+        fm_operator_write(0, 3, 0x80, 0xFF);
+        fm_operator_write(0, 3, 0x90, 0x0A);
+    };
+    start();
+    fm_key(0, 0x8);
+    for (int clock = 0; clock < 300 && !ym2612.ch[0].op[3].ssg_flip; ++clock) fm_render(3);
+    ASSERT_EQ(ym2612.ch[0].op[3].ssg_flip, 1) << "past the first slope the output is inverted";
+    fm_render(3 * 20);
+    uint8_t block[ym2612_block_size], extra[ym2612_extra_size];
+    std::memcpy(block, ym2612_state_block(), sizeof block);
+    ym2612_save_extra(extra);
+    const std::vector<int16_t> whole = fm_render(3000);
+    start();
+    std::memcpy(ym2612_state_block(), block, sizeof block);
+    ym2612_post_load();
+    ym2612_load_extra(extra);
+    EXPECT_EQ(fm_render(3000), whole);
+}
+
+// The eight SSG-EG shapes, as the envelope's attenuation after each envelope clock, read as a
+// drawing: '\' louder to quieter, '/' quieter to louder, 'J' a jump, '_' held silent, '-'
+// held at full level (runs of one kind drawn once). The attack is instant and the decay rate
+// makes one slope 128 clocks long.
+TEST(Ym2612SsgEg, EachShapeFollowsItsCurve) {
+    struct Case {
+        uint8_t shape;
+        const char* curve;
+    };
+    const Case cases[] = {
+        {0x8, "\\J\\J\\J\\"}, {0x9, "\\J_"}, {0xA, "\\/\\/"}, {0xB, "\\J-"},
+        {0xC, "/J/J/J/"},            {0xD, "/-"},     {0xE, "/\\/\\"}, {0xF, "/J_"},
+    };
+    for (const Case& c : cases) {
+        fm_start(ym2612_own_rate(ym2612_clock_ntsc));
+        fm_sine(0, 4, 1083, 1);
+        fm_operator_write(0, 3, 0x60, 24);    // first decay rate 24: index 80, one step a clock
+        fm_operator_write(0, 3, 0x80, 0xFF);  // sustain level 15: the whole slope is decay
+        fm_operator_write(0, 3, 0x90, c.shape);
+        fm_key(0, 0x8);
+        const Ym2612Operator& op = ym2612.ch[0].op[3];
+        while (op.state == ENV_ATTACK) fm_render(1);
+        std::string drawn;
+        int32_t last = int32_t(op.level_out);
+        for (int clock = 0; clock < 560; ++clock) {
+            fm_render(3);  // one envelope clock at the chip's own rate
+            const int32_t now = int32_t(op.level_out), d = now - last;
+            char k = 0;
+            if (std::abs(d) > 200) k = 'J';
+            else if (d > 0) k = '\\';
+            else if (d < 0) k = '/';
+            else if (now >= 1023) k = '_';
+            else if (now == 0) k = '-';
+            if (k && (drawn.empty() || drawn.back() != k)) drawn += k;
+            last = now;
+        }
+        const std::string expected = c.curve;
+        EXPECT_EQ(drawn.substr(0, expected.size()), expected) << "shape " << int(c.shape);
+    }
+}
+
 
 // The per-sample order of the chip: LFO, envelope clock, each channel, mono mix.
 std::vector<int16_t> fm_render_sample_by_sample(int n) {
@@ -545,6 +676,58 @@ TEST(Ym2612Dac, DacReplacesChannelSixWhoseEnvelopesStillRun) {
     fm_write(0, 0x2B, 0x00);
     const std::vector<int16_t> without = fm_render(500);
     EXPECT_TRUE(std::any_of(without.begin(), without.end(), [](int16_t v) { return v != 0; }));
+}
+
+// Energy of a signal at frequency f (Goertzel), for harmonics of a known tone.
+double tone_power(const std::vector<int32_t>& s, double f, double rate) {
+    const double w = 2 * 3.14159265358979 * f / rate, c = 2 * std::cos(w);
+    double a = 0, b = 0;
+    for (int32_t v : s) {
+        const double n = v + c * a - b;
+        b = a;
+        a = n;
+    }
+    return (a * a + b * b - c * a * b) / double(s.size() * s.size());
+}
+
+// Through the console's output DAC a quiet sine gains the ladder's crossover distortion: the
+// jump at every zero crossing, an odd function, adds odd harmonics far above the even ones,
+// on both speakers alike, and a channel panned off still carries the offset.
+TEST(Ym2612Dac, LadderGivesAQuietSineOddHarmonics) {
+    const int32_t rate = ym2612_own_rate(ym2612_clock_ntsc);
+    fm_start(rate);
+    fm_sine(0, 4, 653, 1);                 // 490 Hz
+    fm_operator_write(0, 3, 0x40, 0x30);   // total level 48: -36 dB, a few steps of 9 bits
+    fm_key(0, 0x8);
+    fm_render(3000);
+    const int n = 32768;
+    std::vector<int32_t> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    ym2612_render_console(left.data(), right.data(), n, true);
+    const double f = fm_expected_frequency(ym2612_clock_ntsc, 4, 653, 1);
+    const double h1 = tone_power(left, f, rate), h2 = tone_power(left, 2 * f, rate);
+    const double h3 = tone_power(left, 3 * f, rate), h5 = tone_power(left, 5 * f, rate);
+    EXPECT_GT(10 * std::log10(h3 / h1), -30) << "third harmonic";
+    EXPECT_GT(10 * std::log10(h5 / h1), -36) << "fifth harmonic";
+    EXPECT_GT(10 * std::log10(h3 / h2), 20) << "odd far above even";
+    EXPECT_EQ(left, right);
+
+    // The chip's own sum has no such harmonics.
+    fm_start(rate);
+    fm_sine(0, 4, 653, 1);
+    fm_operator_write(0, 3, 0x40, 0x30);
+    fm_key(0, 0x8);
+    fm_render(3000);
+    std::vector<int32_t> plain(size_t(n), 0);
+    ym2612_mix(plain.data(), n, false);
+    EXPECT_LT(10 * std::log10(tone_power(plain, 3 * f, rate) / tone_power(plain, f, rate)), -40);
+
+    fm_channel_write(0, 0xB4, 0x80);  // left only
+    ym2612_render_console(left.data(), right.data(), 4096, true);
+    const int32_t rest = 5 * 128;
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_TRUE(right[size_t(i)] == rest + 128 || right[size_t(i)] == rest - 128) << "sample " << i;
+    EXPECT_NE(*std::min_element(right.begin(), right.begin() + 4096), *std::max_element(right.begin(), right.begin() + 4096))
+        << "the offset follows the sign on the speaker the channel is not panned to";
 }
 
 TEST(Ym2612Rate, RateZeroAdvancesNothing) {

@@ -102,13 +102,15 @@ TEST_F(CoreFace, OlderFilesAreAcceptedAndLoad) {
     ASSERT_TRUE(start_testrom("demo.bin"));
     run(40);
     const Bytes good = save_state();
-    constexpr size_t sound_ext = 352, highpal_at = 32 + 0x10000 * 2 + 0x2000 + 128 * 2, highpal = 128;
-    const Bytes without_ext(good.begin(), good.end() - sound_ext);
+    constexpr size_t sound_ext = 352, sound_steps = 344, highpal_at = 32 + 0x10000 * 2 + 0x2000 + 128 * 2,
+                     highpal = 128;
+    const Bytes without_ext(good.begin(), good.end() - sound_steps - sound_ext);
+    const Bytes without_steps(good.begin(), good.end() - sound_steps);
     Bytes v68(good.begin(), good.begin() + highpal_at);
     v68.insert(v68.end(), good.begin() + highpal_at + highpal, good.begin() + highpal_at + highpal + 96 + 32 + 64);
     v68[8] = 68;
-    for (const Bytes* blob : {&without_ext, static_cast<const Bytes*>(&v68)}) {
-        SCOPED_TRACE(blob == &v68 ? "version 68" : "without the sound block");
+    for (const Bytes* blob : {&without_ext, &without_steps, static_cast<const Bytes*>(&v68)}) {
+        SCOPED_TRACE(blob == &v68 ? "version 68" : blob == &without_ext ? "without the sound block" : "without the steps block");
         const char* why = "unset";
         EXPECT_EQ(core_state_check(blob->data(), blob->size(), &why), 0);
         EXPECT_STREQ(why, "");

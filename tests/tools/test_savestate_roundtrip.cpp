@@ -150,6 +150,8 @@ TEST(SaveStateRoundTrip, LoadedStateRunsOnLikeTheOriginal) {
     for (uint32_t extra : {0u, uint32_t(OPT_FAST)}) {
         RunnerConfig config;
         config.options |= extra;
+        // The fast loop runs with the sound filter, whose state the file carries too.
+        config.filter = extra ? CORE_SOUND_FILTER_FIRST : CORE_SOUND_FILTER_OFF;
         for (const std::string& cart : carts) {
             const bool own = cart[0] == '#';
             SCOPED_TRACE((own ? cart[1] == '1' ? "built-in cartridge waiting in STOP" : "built-in churning cartridge" : cart) +

@@ -35,6 +35,7 @@ int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     clear_lines_below(0);
     image = img;
     core_set_idle_skip(c.idle_skip);
+    core_set_sound_filter(c.filter);
     samples.assign(size_t(core_max_sample_frames(c.rate)) * 2, 0);
     core_insert(img, size);
     return 0;

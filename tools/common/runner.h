@@ -12,6 +12,7 @@ struct RunnerConfig {
     bool sound = true;   // false: no sample buffer (sound_buffer stays null)
     bool idle_skip = true;  // false: every wait-loop iteration is emulated (core_set_idle_skip)
     CoreRegion region = CORE_REGION_AUTO;
+    CoreSoundFilter filter = CORE_SOUND_FILTER_OFF;
 };
 
 // Starts a cartridge file: machine_init, cartridge_load, cartridge_insert. Returns 0, or 1 with

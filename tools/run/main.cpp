@@ -57,6 +57,7 @@ const char usage[] =
     "  --save-state FILE   save the machine after the last frame\n"
     "  --rate HZ           sample rate (default 44100)\n"
     "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
+    "  --filter F          sound filter: off (the default), first or later consoles' low-pass\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
     "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
     "  --no-srm            leave the cartridge-RAM file alone\n"
@@ -102,6 +103,12 @@ Options parse(int argc, char** argv) {
             else if (r == "europe") o.config.region = CORE_REGION_EUROPE;
             else if (r == "japan") o.config.region = CORE_REGION_JAPAN;
             else fail("bad value for --region: " + r + " (auto, usa, europe or japan)");
+        } else if (a == "--filter") {
+            const std::string f = value();
+            if (f == "off") o.config.filter = CORE_SOUND_FILTER_OFF;
+            else if (f == "first") o.config.filter = CORE_SOUND_FILTER_FIRST;
+            else if (f == "later") o.config.filter = CORE_SOUND_FILTER_LATER;
+            else fail("bad value for --filter: " + f + " (off, first or later)");
         } else if (a == "--mono") o.config.options &= ~OPT_STEREO;
         else if (a == "--no-sound") {
             o.config.options &= ~(OPT_YM2612 | OPT_SN76496);
