@@ -210,8 +210,6 @@ void z80_decode(const uint8_t* b) {
         z.cycles = z80_carry(int16_t(get16(e + 14)));
         z.q = b[z80_q];
     }
-    z.pc_base = z.rebase_pc(z.pc);
-    z.sp_base = z.rebase_sp(z.sp);
 }
 
 // A block without the Z80's marker cannot be trusted: the Z80 restarts and is sent into its
