@@ -45,6 +45,7 @@ struct Z80Context {
     uint8_t r7;                 // bit 7 of R during a run (the refresh counter keeps it)
     uint8_t ei_delay;           // 1: the instruction after EI runs; 2: a slice ended after EI
     int32_t ei_left;            // the slice's real remaining cycles while ei_delay is 1
+    uint64_t instructions;      // executed so far (a prefixed one counts once), for measuring
 };
 
 // Runs until `cycles` T-states are used (the last instruction may overrun); returns `cycles`.

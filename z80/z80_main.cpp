@@ -118,6 +118,7 @@ struct RunState {
     uint16_t pc, sp, bc, de, hl;
     uint8_t a, f, q, r;
     int32_t cycles;
+    uint32_t executed = 0;  // instructions since the last store
     uint8_t*& ram;
     uint32_t& ram_size;
     uint8_t &a2, &f2, &i, &iff, &im, &r7, &ei_delay;
@@ -133,7 +134,9 @@ struct RunState {
         pc = z.pc, sp = z.sp, bc = z.bc, de = z.de, hl = z.hl;
         a = z.a, f = z.f, q = z.q, r = z.r, cycles = z.cycles;
     }
-    [[gnu::always_inline]] void store() const {
+    [[gnu::always_inline]] void store() {
+        z.instructions += executed;
+        executed = 0;
         z.pc = pc, z.sp = sp, z.bc = bc, z.de = de, z.hl = hl;
         z.a = a, z.f = f, z.q = q, z.r = r, z.cycles = cycles;
     }
@@ -557,6 +560,7 @@ void run_instructions(Z& z) {
         if (c.cycles <= 0) goto done;        \
         opcode = fetch_opcode(c);            \
         c.cycles -= main_cycles[opcode];     \
+        ++c.executed;                        \
         goto* labels[opcode];                \
     } while (0)
 #define VEXO_Z80_ROW(m, h)                                                                     \
@@ -582,6 +586,7 @@ done:
     while (c.cycles > 0) {
         opcode = fetch_opcode(c);
         c.cycles -= main_cycles[opcode];
+        ++c.executed;
         switch (opcode) { VEXO_Z80_CASES(VEXO_Z80_CASE) }
     }
 #undef VEXO_Z80_CASE
