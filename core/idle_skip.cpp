@@ -465,7 +465,9 @@ void idle_loop_z80(Z80Context* c) {
     const uint16_t pc = c->pc;
     if (pz.active) {
         if (pc != pz.pc) {
-            stop_z80(c);  // it left the loop; the one it reached now may be probed
+            // It left the loop, so the loop was not waiting; the one it reached now may be probed.
+            memo_reject(memo_z80, pz.pc);
+            stop_z80(c);
         } else if (pz.spoiled || !(regs_of(*c) == pz.head)) {
             memo_reject(memo_z80, pc);
             stop_z80(c);
