@@ -205,6 +205,27 @@ struct FastFrame {
     }
 };
 
+// What the fast loop's last picture was drawn from: a frame that changes none of it hands that
+// picture over again instead of drawing it. Like the idle skip, which it belongs with, it is
+// off while the skipping is, so that the same pictures drawn every time can be compared.
+struct DrawnPicture {
+    bool valid;
+    uint32_t generation, options;
+    int lines;
+    bool operator==(const DrawnPicture&) const = default;
+};
+DrawnPicture fast_drawn;
+
+void fast_picture() {
+    const DrawnPicture now{true, vdp_generation, core_options, beam.picture_lines};
+    if (idle_skip.on && now == fast_drawn) {
+        ++idle_skip.pictures_kept;
+        return;
+    }
+    fast_render_frame();
+    fast_drawn = now;
+}
+
 }  // namespace
 
 int frame_fast() {
@@ -214,7 +235,7 @@ int frame_fast() {
     FastFrame f{timing()};
     f.vertical_blank();
     f.tail(f.visible_blocks());
-    if (!skip_render) fast_render_frame();
+    if (!skip_render) fast_picture();
     return 0;
 }
 

@@ -23,7 +23,7 @@ void core_set_idle_skip(bool on) { idle_skip.on = on; }
 
 CoreIdleCounts core_idle_counts() {
     return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped,
-            z80_ctx.instructions};
+            z80_ctx.instructions, idle_skip.pictures_kept};
 }
 
 namespace {

@@ -277,6 +277,7 @@ int state_blocks(uint32_t mode, uint32_t version) {
         sanitize_misc(pal_before);
         sanitize_video();
         beam_frame_start();  // the picture height of the loaded registers
+        ++vdp_generation;
     }
 
     if (version < version_plain_zram) {

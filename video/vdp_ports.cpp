@@ -38,6 +38,7 @@ void control_write(uint16_t value) {
     }
     if ((value & 0xC000) == 0x8000) {
         v.reg[(value >> 8) & 0x1F] = uint8_t(value);
+        ++vdp_generation;
         return;
     }
     v.command = (v.command & 0xFFFFu) | uint32_t(value) << 16;
@@ -83,8 +84,11 @@ uint16_t hv_read() {
 
 }  // namespace
 
+uint32_t vdp_generation;
+
 void vdp_data_write(uint16_t value) {
     VideoState& v = machine.video;
+    if (v.access & 1) ++vdp_generation;  // the three writes
     switch (v.access) {
     case VRAM_WRITE:
         machine.vram[(v.addr >> 1) & 0x7FFF] = value;

@@ -98,4 +98,23 @@ TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     }
 }
 
+// A title screen that holds still is drawn once and then handed over, except on the frames
+// that change a colour; a game that writes the VDP every frame has every picture drawn. With
+// the skipping off every picture is drawn (the identity test above compares the two).
+TEST(IdleSkip, HandsOverPicturesOfFramesThatChangeNothing) {
+    struct Case {
+        const char* name;
+        int least_percent, most_percent;  // of the frames handed over in the fast loop
+    };
+    const Case cases[] = {{"static_screen.bin", 90, 99}, {"demo.bin", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recording on = record(c.name, true, true);
+        EXPECT_GE(on.counts.pictures_kept * 100, uint64_t(frames) * uint64_t(c.least_percent));
+        EXPECT_LE(on.counts.pictures_kept * 100, uint64_t(frames) * uint64_t(c.most_percent));
+        EXPECT_EQ(record(c.name, true, false).counts.pictures_kept, 0u);
+        EXPECT_EQ(record(c.name, false, true).counts.pictures_kept, 0u) << "the accurate loop";
+    }
+}
+
 }  // namespace

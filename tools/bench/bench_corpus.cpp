@@ -1,6 +1,7 @@
 // Frames per second on a folder of cartridges, as a user would run them: every cartridge in the
 // accurate and the fast loop, with and without sound, and the share of each processor's cycles
-// that idle skipping charged without emulating, and the Z80 instructions each frame executed.
+// that idle skipping charged without emulating, the Z80 instructions each frame executed and the
+// share of fast-loop frames whose picture was handed over unchanged.
 //   vexo-bench corpus DIR [FRAMES, default 3000] [--no-idle-skip]
 #include <algorithm>
 #include <chrono>
@@ -77,12 +78,14 @@ int bench_corpus(int argc, char** argv) {
                 skip ? "on" : "off");
     std::printf("%-24s", "cartridge (fps)");
     for (const Mode& m : modes) std::printf(" %12s", m.name);
-    std::printf(" %9s %9s %9s %9s %11s\n", "68k skip", "z80 skip", "68k fast", "z80 fast", "z80 ins/f");
+    std::printf(" %9s %9s %9s %9s %11s %9s\n", "68k skip", "z80 skip", "68k fast", "z80 fast", "z80 ins/f",
+                "kept");
     std::vector<double> fps[mode_count];
     for (const std::string& path : carts) {
         std::printf("%-24s", std::filesystem::path(path).filename().string().c_str());
         double skipped[2][2] = {};  // [fast][processor], with sound
         double z80_per_frame = 0;   // fast loop, with sound
+        double kept = 0;
         for (int m = 0; m < mode_count; ++m) {
             RunnerConfig config;
             if (modes[m].fast) config.options |= OPT_FAST;
@@ -106,13 +109,16 @@ int bench_corpus(int argc, char** argv) {
             if (modes[m].sound) {
                 skipped[modes[m].fast][0] = share(counts.cpu68k_skipped, counts.cpu68k_cycles);
                 skipped[modes[m].fast][1] = share(counts.z80_skipped, counts.z80_cycles);
-                if (modes[m].fast) z80_per_frame = double(counts.z80_instructions) / double(frames);
+                if (modes[m].fast) {
+                    z80_per_frame = double(counts.z80_instructions) / double(frames);
+                    kept = share(counts.pictures_kept, uint64_t(frames));
+                }
             }
             std::printf(" %12.0f", rate);
             std::fflush(stdout);
         }
-        std::printf(" %8.1f%% %8.1f%% %8.1f%% %8.1f%% %11.0f\n", skipped[0][0], skipped[0][1], skipped[1][0],
-                    skipped[1][1], z80_per_frame);
+        std::printf(" %8.1f%% %8.1f%% %8.1f%% %8.1f%% %11.0f %8.1f%%\n", skipped[0][0], skipped[0][1],
+                    skipped[1][0], skipped[1][1], z80_per_frame, kept);
     }
     std::printf("%-24s", "median");
     for (int m = 0; m < mode_count; ++m) std::printf(" %12.0f", median(fps[m]));
