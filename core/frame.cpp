@@ -206,11 +206,11 @@ struct FastFrame {
 };
 
 // What the fast loop's last picture was drawn from: a frame that changes none of it hands that
-// picture over again instead of drawing it. Like the idle skip, which it belongs with, it is
-// off while the skipping is, so that the same pictures drawn every time can be compared.
+// picture over again instead of drawing it.
 struct DrawnPicture {
     bool valid;
-    uint32_t generation, options;
+    uint64_t generation;
+    uint32_t options;
     int lines;
     bool operator==(const DrawnPicture&) const = default;
 };
@@ -218,7 +218,7 @@ DrawnPicture fast_drawn;
 
 void fast_picture() {
     const DrawnPicture now{true, vdp_generation, core_options, beam.picture_lines};
-    if (idle_skip.on && now == fast_drawn) {
+    if (keep_unchanged_pictures && now == fast_drawn) {
         ++idle_skip.pictures_kept;
         return;
     }

@@ -16,14 +16,16 @@
 #include "core/state.h"
 #include "core/vexo_core.h"
 #include "core/z80_side.h"
+#include "video/video.h"
 
 IdleSkip idle_skip;
 
-void core_set_idle_skip(bool on) { idle_skip.on = on; }
+// Handing over unchanged pictures goes with it: off, every picture is drawn, for comparing.
+void core_set_idle_skip(bool on) { idle_skip.on = keep_unchanged_pictures = on; }
 
 CoreIdleCounts core_idle_counts() {
     return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped,
-            z80_ctx.instructions, idle_skip.pictures_kept};
+            z80_ctx.instructions, idle_skip.pictures_kept, lines_kept};
 }
 
 namespace {

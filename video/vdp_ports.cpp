@@ -84,7 +84,7 @@ uint16_t hv_read() {
 
 }  // namespace
 
-uint32_t vdp_generation;
+uint64_t vdp_generation;
 
 void vdp_data_write(uint16_t value) {
     VideoState& v = machine.video;
