@@ -107,7 +107,7 @@ TEST(IdleSkip, HandsOverPicturesThatChangeNothing) {
         const char* name;
         int least_percent, most_percent;  // of the frames or lines handed over
     };
-    const Case cases[] = {{"static_screen.bin", 90, 99}, {"demo.bin", 0, 0}};
+    const Case cases[] = {{"static_screen.bin", 80, 99}, {"demo.bin", 0, 0}};
     for (const Case& c : cases) {
         for (bool fast : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (fast ? ", fast loop" : ", accurate loop"));

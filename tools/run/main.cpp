@@ -53,7 +53,7 @@ const char usage[] =
     "  --rate HZ           sample rate (default 44100)\n"
     "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
-    "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
+    "  --no-idle-skip      emulate every wait-loop iteration and draw every picture (same results, slower)\n"
     "  --hash              print a hash of the final picture\n"
     "  --bench             no pictures; print the frames per second\n"
     "  --quiet             no cartridge facts\n";
