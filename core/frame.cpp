@@ -208,6 +208,27 @@ struct FastFrame {
     }
 };
 
+// What the fast loop's last picture was drawn from: a frame that changes none of it hands that
+// picture over again instead of drawing it.
+struct DrawnPicture {
+    bool valid;
+    uint64_t generation;
+    uint32_t options;
+    int lines;
+    bool operator==(const DrawnPicture&) const = default;
+};
+DrawnPicture fast_drawn;
+
+void fast_picture() {
+    const DrawnPicture now{true, vdp_generation, core_options, beam.picture_lines};
+    if (keep_unchanged_pictures && now == fast_drawn) {
+        ++idle_skip.pictures_kept;
+        return;
+    }
+    fast_render_frame();
+    fast_drawn = now;
+}
+
 }  // namespace
 
 int frame_fast() {
@@ -217,7 +238,7 @@ int frame_fast() {
     FastFrame f{timing()};
     f.vertical_blank();
     f.tail(f.visible_blocks());
-    if (!skip_render) fast_render_frame();
+    if (!skip_render) fast_picture();
     return 0;
 }
 

@@ -21,10 +21,12 @@
 
 IdleSkip idle_skip;
 
-void core_set_idle_skip(bool on) { idle_skip.on = on; }
+// Handing over unchanged pictures goes with it: off, every picture is drawn, for comparing.
+void core_set_idle_skip(bool on) { idle_skip.on = keep_unchanged_pictures = on; }
 
 CoreIdleCounts core_idle_counts() {
-    return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped};
+    return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped,
+            z80_ctx.instructions, idle_skip.pictures_kept, lines_kept};
 }
 
 namespace {
@@ -358,8 +360,7 @@ struct ProbeZ80 {
     uint16_t (*read16)(uint16_t);
     void (*write8)(uint8_t, uint16_t);
     void (*write16)(uint16_t, uint16_t);
-    uint8_t* (*rebase_pc)(uint16_t);
-    uint8_t* (*rebase_sp)(uint16_t);
+    uint32_t ram_size;
 };
 ProbeZ80 pz;
 
@@ -442,8 +443,6 @@ uint16_t probe_z80_read16(uint16_t a) {
 }
 void probe_z80_write8(uint8_t v, uint16_t a) { pz.spoiled = true; pz.write8(v, a); }
 void probe_z80_write16(uint16_t v, uint16_t a) { pz.spoiled = true; pz.write16(v, a); }
-// While probing nothing is mapped directly, so that every access passes the callbacks above.
-uint8_t* probe_z80_direct(uint16_t) { return nullptr; }
 
 void start_z80(Z80Context* c) {
     pz.active = true;
@@ -455,28 +454,25 @@ void start_z80(Z80Context* c) {
     pz.r = c->r;
     pz.head = regs_of(*c);
     pz.read8 = c->read8, pz.read16 = c->read16, pz.write8 = c->write8, pz.write16 = c->write16;
-    pz.rebase_pc = c->rebase_pc, pz.rebase_sp = c->rebase_sp;
+    pz.ram_size = c->ram_size;
     c->read8 = probe_z80_read8, c->read16 = probe_z80_read16;
     c->write8 = probe_z80_write8, c->write16 = probe_z80_write16;
-    c->rebase_pc = c->rebase_sp = probe_z80_direct;
-    c->pc_base = c->sp_base = nullptr;
+    c->ram_size = 0;  // nothing mapped directly: every access passes the callbacks above
 }
 
 void stop_z80(Z80Context* c) {
     pz.active = false;
     c->read8 = pz.read8, c->read16 = pz.read16, c->write8 = pz.write8, c->write16 = pz.write16;
-    c->rebase_pc = pz.rebase_pc, c->rebase_sp = pz.rebase_sp;
-    c->pc_page = c->pc & 0xE000;
-    c->pc_base = c->rebase_pc(c->pc);
-    c->sp_page = c->sp & 0xE000;
-    c->sp_base = c->rebase_sp(c->sp);
+    c->ram_size = pz.ram_size;
 }
 
 void idle_loop_z80(Z80Context* c) {
     const uint16_t pc = c->pc;
     if (pz.active) {
         if (pc != pz.pc) {
-            stop_z80(c);  // it left the loop; the one it reached now may be probed
+            // It left the loop, so the loop was not waiting; the one it reached now may be probed.
+            memo_reject(memo_z80, pz.pc);
+            stop_z80(c);
         } else if (pz.spoiled || !(regs_of(*c) == pz.head)) {
             memo_reject(memo_z80, pc);
             stop_z80(c);

@@ -10,6 +10,7 @@ struct IdleSkip {
     bool on = true;
     uint64_t cpu68k_cycles, cpu68k_skipped;
     uint64_t z80_cycles, z80_skipped;
+    uint64_t pictures_kept;  // fast-loop frames that changed nothing the renderer reads
     // Z80 cycles after the current slice in which nothing but the Z80 acts: set by a frame loop
     // that has already run the 68000 over them and steps only the sound chips there. A Z80 wait
     // loop on its own RAM may then be skipped into them.

@@ -9,9 +9,11 @@
 #include "core/savestate.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
+#include "video/video.h"
 
 int machine_init() {
     std::memset(&machine, 0, sizeof machine);
+    ++vdp_generation;
     pads[0] = pads[1] = 0;
     std::memset(&cpu68k_ctx, 0, sizeof cpu68k_ctx);
     z80_init();
@@ -138,6 +140,7 @@ int machine_reset(int hard) {
     std::memset(&machine.video, 0, sizeof machine.video);
     cpu68k_set_irq(0);  // a VDP just reset has nothing pending
     std::memset(machine.vram, 0, sizeof machine.vram);
+    ++vdp_generation;
     std::memset(&machine.misc, 0, sizeof machine.misc);
     if (hard) std::memset(&machine, 0, offsetof(Machine, rom));
     choose_region();

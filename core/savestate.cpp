@@ -214,8 +214,6 @@ void z80_decode(const uint8_t* b) {
         z.cycles = z80_carry(int16_t(get16(e + 14)));
         z.q = b[z80_q];
     }
-    z.pc_base = z.rebase_pc(z.pc);
-    z.sp_base = z.rebase_sp(z.sp);
 }
 
 // A block without the Z80's marker cannot be trusted: the Z80 restarts and is sent into its
@@ -284,6 +282,7 @@ int state_blocks(uint32_t mode, uint32_t version) {
         sanitize_misc(pal_before);
         sanitize_video();
         beam_frame_start();  // the picture height of the loaded registers
+        ++vdp_generation;
     }
 
     if (version < version_plain_zram) {

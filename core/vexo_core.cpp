@@ -19,6 +19,8 @@
 int core_init(const CoreConfig& config) {
     machine_init();
     idle_skip.cpu68k_cycles = idle_skip.cpu68k_skipped = idle_skip.z80_cycles = idle_skip.z80_skipped = 0;
+    idle_skip.pictures_kept = lines_kept = 0;
+    keep_unchanged_pictures = idle_skip.on;
     core_options = config.options;
     sound_rate = config.sound_rate;
     machine_set_region(config.region);

@@ -67,8 +67,6 @@ static void z80_write16(uint16_t value, uint16_t address) {
 }
 static uint8_t z80_port_in(uint16_t) { return 0xFF; }
 static void z80_port_out(uint16_t, uint8_t) {}
-// Only Z80 RAM is fetched from and stacked on directly; anything else goes through the map.
-static uint8_t* z80_direct(uint16_t address) { return address < 0x2000 ? machine.zram : nullptr; }
 static void z80_irq_ack() { z80_ctx.irq_line = 0; }
 
 void z80_init() {
@@ -80,8 +78,9 @@ void z80_init() {
     z.write16 = z80_write16;
     z.port_in = z80_port_in;
     z.port_out = z80_port_out;
-    z.rebase_pc = z80_direct;
-    z.rebase_sp = z80_direct;
+    // Only Z80 RAM is reached directly; anything else goes through the map.
+    z.ram = machine.zram;
+    z.ram_size = sizeof machine.zram;
     z.irq_ack = z80_irq_ack;
 }
 
@@ -99,8 +98,6 @@ void z80_reset() {
     z.im = 0;
     z.ei_delay = 0;  // an EI at the end of the last slice does not outlive the reset
     z.pc = 0;
-    z.pc_base = z.rebase_pc(0);
     z.sp = 0x2000;
-    z.sp_base = z.rebase_sp(0x2000);
     machine.misc.z80_read_repeat = 0;
 }

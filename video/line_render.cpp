@@ -18,7 +18,21 @@ uint32_t pixel_pairs[2][4][256];
 uint32_t pixel_pairs_generation[4];
 const uint32_t* entry_pairs[32];
 
+bool keep_unchanged_pictures;
+uint64_t lines_kept;
+
 namespace {
+
+// A line drawn twice from the same video state (and sprite-mask state coming in) is kept, and
+// handed over while that state lasts. Lines that change every frame are never copied.
+constexpr int kept_capacity = 240;
+struct KeptLine {
+    uint64_t seen, drawn;  // the state it was last drawn from, and that of the copy kept
+    uint32_t options;
+    bool valid, mask_before, mask_after;
+};
+KeptLine kept[kept_capacity];
+uint16_t kept_pixels[kept_capacity][320];
 
 uint16_t pairs_built_from[64];
 bool pairs_built;
@@ -107,6 +121,14 @@ void render_line(int32_t line) {
         --line_skip;
         return;
     }
+    KeptLine* k = keep_unchanged_pictures && unsigned(line) < unsigned(kept_capacity) ? &kept[line] : nullptr;
+    if (k && k->valid && k->drawn == vdp_generation && k->options == core_options && k->mask_before == sprite_mask_off) {
+        sprite_mask_off = k->mask_after;
+        ++lines_kept;
+        line_skip = line_callback ? line_callback(line, kept_pixels[line]) : 0;
+        return;
+    }
+    const bool mask_before = sprite_mask_off;
     current_line = line;
     const uint8_t* reg = machine.video.reg;
     uint16_t* picture = line_buffer + line_buffer_left;
@@ -118,6 +140,12 @@ void render_line(int32_t line) {
         std::fill_n(picture - 32, 32, uint16_t(0));
         std::fill_n(picture + 256, 32, uint16_t(0));
         out = picture - 32;
+    }
+    if (k && k->seen == vdp_generation) {
+        std::memcpy(kept_pixels[line], out, sizeof kept_pixels[line]);
+        *k = {vdp_generation, vdp_generation, core_options, true, mask_before, sprite_mask_off};
+    } else if (k) {
+        k->seen = vdp_generation;
     }
     // Without a callback the line is drawn for nothing and no lines are skipped.
     line_skip = line_callback ? line_callback(line, out) : 0;

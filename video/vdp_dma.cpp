@@ -49,6 +49,7 @@ void occupy_vdp(DmaKind kind, uint32_t units) { vdp_busy_until = cpu_now() + tra
 
 // The VRAM byte at VDP byte address b: high half of word b >> 1 for even b, low half for odd.
 void vram_store_byte(unsigned b, uint8_t value) {
+    ++vdp_generation;
     uint16_t& word = machine.vram[(b >> 1) & 0x7FFF];
     if (b & 1) word = uint16_t((word & 0xFF00) | value);
     else word = uint16_t((word & 0x00FF) | value << 8);

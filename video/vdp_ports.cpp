@@ -43,6 +43,7 @@ void control_write(uint16_t value) {
     if ((value & 0xC000) == 0x8000) {
         const unsigned r = (value >> 8) & 0x1F;
         v.reg[r] = uint8_t(value);
+        ++vdp_generation;
         if (r <= 1) irq_update();  // the interrupt enables
         return;
     }
@@ -112,9 +113,11 @@ int32_t vdp_irq_ack(int32_t level) {
     machine.video.irq_pending &= uint8_t(~(level == 6 ? VDP_VINT : level == 4 ? VDP_HINT : 0));
     return vdp_irq_level();
 }
+uint64_t vdp_generation;
 
 void vdp_data_write(uint16_t value) {
     VideoState& v = machine.video;
+    if (v.access & 1) ++vdp_generation;  // the three writes
     switch (v.access) {
     case VRAM_WRITE:
         machine.vram[(v.addr >> 1) & 0x7FFF] = value;

@@ -50,3 +50,11 @@ constexpr int fast_frame_width = 328;
 constexpr int fast_frame_rows = 8 + 240 + 8;
 extern uint16_t fast_frame[fast_frame_rows * fast_frame_width];
 void fast_render_frame();
+
+// Moved by everything that can change a picture: VRAM, CRAM, VSRAM and register writes, resets
+// and state loads. Code that writes the video memories directly moves it too.
+extern uint64_t vdp_generation;
+// Lines and pictures drawn again from an unchanged state are handed over from the last time
+// instead (off while idle skipping is, for comparing). Counts the lines so handed over.
+extern bool keep_unchanged_pictures;
+extern uint64_t lines_kept;

@@ -4,14 +4,13 @@
 #include <cstdint>
 
 struct Z80Context {
-    // Registers. PC and SP are Z80 addresses; pc_base and sp_base are the host memory that
-    // rebase_pc / rebase_sp returned for their 8 KB page (null: that page goes through the
-    // callbacks). The core asks again at the start of every run, so callers may set pc and sp
-    // without the bases.
     uint16_t pc;
     uint16_t sp;
-    uint8_t* pc_base;
-    uint8_t* sp_base;
+    // Directly mapped RAM: addresses below ram_size are ram[address], read, written and fetched
+    // without the callbacks, so ram must hold what the memory map would reach there. ram_size
+    // may change between runs and inside loop_hook (0: everything through the callbacks).
+    uint8_t* ram;
+    uint32_t ram_size;
     uint8_t a, f;  // F in the Z80's own bit layout (S Z Y H X P/V N C)
     uint16_t bc, de, hl, ix, iy;
     uint8_t i;
@@ -30,14 +29,9 @@ struct Z80Context {
     void (*write16)(uint16_t value, uint16_t address);
     uint8_t (*port_in)(uint16_t port);
     void (*port_out)(uint16_t port, uint8_t value);
-    // Host memory holding Z80 address 0 for direct opcode fetches / stack accesses in the 8 KB
-    // page holding `address` ((address AND 0xE000) to its last byte), or null when that page is
-    // not directly mapped RAM. Data reads and writes inside PC's page use it too, bypassing
-    // read8/write8, so a direct page must hold what the memory map would reach. The core indexes the result only inside that page and asks again
-    // whenever PC or SP enters another page, so a program running off the end of Z80 RAM or a
-    // stack at 0x0000 / 0xFFFF reaches the read8/write8 memory map, never outside the buffer.
-    uint8_t* (*rebase_pc)(uint16_t address);
-    uint8_t* (*rebase_sp)(uint16_t address);
+    // The memory callbacks see `cycles` as it stands at the access; the other registers are
+    // current only in the port callbacks, loop_hook and irq_ack. A word that does not lie wholly below ram_size
+    // (or wraps at 0xFFFF) goes through read16 / write16.
     void (*irq_ack)();
 
     uint16_t wz;  // internal MEMPTR, visible only through flag bits 3 and 5
@@ -48,10 +42,10 @@ struct Z80Context {
     uint8_t q;    // the flags the last instruction wrote, or 0 if it wrote none (SCF, CCF read it)
 
     // Core-internal run state; zero is a valid start.
-    uint16_t pc_page, sp_page;  // the page (address AND 0xE000) that pc_base / sp_base serve
     uint8_t r7;                 // bit 7 of R during a run (the refresh counter keeps it)
     uint8_t ei_delay;           // 1: the instruction after EI runs; 2: a slice ended after EI
     int32_t ei_left;            // the slice's real remaining cycles while ei_delay is 1
+    uint64_t instructions;      // executed so far (a prefixed one counts once), for measuring
 };
 
 // Runs until `cycles` T-states are used (the last instruction may overrun); returns `cycles`.

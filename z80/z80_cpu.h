@@ -19,7 +19,6 @@ using IndexedCbHandler = void (*)(Z&, uint16_t address);
 
 enum : uint8_t { CF = 0x01, NF = 0x02, PF = 0x04, XF = 0x08, HF = 0x10, YF = 0x20, ZF = 0x40, SF = 0x80 };
 enum : uint8_t { IFF1 = 0x01, IFF2 = 0x02, HALTED = 0x04 };
-constexpr uint16_t page_mask = 0xE000;
 
 struct FlagTables {
     uint8_t sz[256];   // S, Z and bits 3/5 of a result
@@ -41,91 +40,59 @@ constexpr FlagTables make_flag_tables() {
 }
 inline constexpr FlagTables flag = make_flag_tables();
 
-inline uint8_t& hi(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[1]; }
-inline uint8_t& lo(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[0]; }
+[[gnu::always_inline]] inline uint8_t& hi(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[1]; }
+[[gnu::always_inline]] inline uint8_t& lo(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[0]; }
 
 // One M1 cycle; bit 7 of R is restored from r7 when a run ends or R is read.
-inline void refresh(Z& c) { ++c.r; }
+template <class C> [[gnu::always_inline]] inline void refresh(C& c) { ++c.r; }
 
-[[gnu::noinline]] inline void rebase_pc_page(Z& c, uint16_t address) {
-    c.pc_page = address & page_mask;
-    c.pc_base = c.rebase_pc(address);
+// The memory helpers take the context or the run loop's register copy (RunState), which keeps
+// the hot registers in locals and passes `cycles` to the callbacks around each call. They are
+// forced inline: left to itself GCC keeps shared out-of-line copies, and every instruction pays
+// a call for each byte it fetches.
+template <class C> [[gnu::always_inline]] inline uint8_t mem_read(C& c, uint16_t a) {
+    if (a < c.ram_size) [[likely]] return c.ram[a];
+    return c.read8(a);
 }
-[[gnu::noinline]] inline void rebase_sp_page(Z& c, uint16_t address) {
-    c.sp_page = address & page_mask;
-    c.sp_base = c.rebase_sp(address);
+template <class C> [[gnu::always_inline]] inline void mem_write(C& c, uint16_t a, uint8_t v) {
+    if (a < c.ram_size) [[likely]] c.ram[a] = v;
+    else c.write8(v, a);
 }
-
-// The fetch and memory helpers are forced inline: left to itself GCC keeps shared out-of-line
-// copies, and every instruction pays a call for each byte it fetches.
-[[gnu::always_inline]] inline uint8_t fetch(Z& c) {
-    uint16_t a = c.pc++;
-    if (((a ^ c.pc_page) & page_mask) != 0) [[unlikely]] rebase_pc_page(c, a);
-    return c.pc_base ? c.pc_base[a] : c.read8(a);
-}
-[[gnu::always_inline]] inline uint16_t fetch16(Z& c) {
+template <class C> [[gnu::always_inline]] inline uint8_t fetch(C& c) { return mem_read(c, c.pc++); }
+template <class C> [[gnu::always_inline]] inline uint16_t fetch16(C& c) {
     uint8_t l = fetch(c);
     return uint16_t(l | (fetch(c) << 8));
 }
-[[gnu::always_inline]] inline uint8_t fetch_opcode(Z& c) {
+template <class C> [[gnu::always_inline]] inline uint8_t fetch_opcode(C& c) {
     refresh(c);
     return fetch(c);
 }
-[[gnu::always_inline]] inline uint8_t peek(Z& c) {
-    uint16_t a = c.pc;
-    if (((a ^ c.pc_page) & page_mask) != 0) [[unlikely]] rebase_pc_page(c, a);
-    return c.pc_base ? c.pc_base[a] : c.read8(a);
-}
+template <class C> [[gnu::always_inline]] inline uint8_t peek(C& c) { return mem_read(c, c.pc); }
 
-// Data accesses inside the page PC runs from, when that page is directly mapped RAM, go to it
-// straight: the memory map would reach the same bytes, only slower.
-[[gnu::always_inline]] inline uint8_t* data_page(const Z& c, uint16_t a) {
-    return ((a ^ c.pc_page) & page_mask) == 0 ? c.pc_base : nullptr;
-}
-[[gnu::always_inline]] inline uint8_t mem_read(Z& c, uint16_t a) {
-    uint8_t* m = data_page(c, a);
-    return m ? m[a] : c.read8(a);
-}
-[[gnu::always_inline]] inline void mem_write(Z& c, uint16_t a, uint8_t v) {
-    if (uint8_t* m = data_page(c, a)) m[a] = v;
-    else c.write8(v, a);
-}
-// A word straddling pages (or wrapping at 0xFFFF) goes through the map whole.
-[[gnu::always_inline]] inline uint16_t mem_read16(Z& c, uint16_t a) {
-    uint16_t b = uint16_t(a + 1);
-    if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base)
-        return uint16_t(c.pc_base[a] | (c.pc_base[b] << 8));
+// A word not wholly in direct RAM (or wrapping at 0xFFFF) goes through the map whole.
+template <class C> [[gnu::always_inline]] inline uint16_t mem_read16(C& c, uint16_t a) {
+    if (uint32_t(a) + 1 < c.ram_size) return uint16_t(c.ram[a] | (c.ram[a + 1] << 8));
     return c.read16(a);
 }
-[[gnu::always_inline]] inline void mem_write16(Z& c, uint16_t a, uint16_t v) {
-    uint16_t b = uint16_t(a + 1);
-    if ((((a ^ c.pc_page) | (b ^ c.pc_page)) & page_mask) == 0 && c.pc_base) {
-        c.pc_base[a] = uint8_t(v);
-        c.pc_base[b] = uint8_t(v >> 8);
+template <class C> [[gnu::always_inline]] inline void mem_write16(C& c, uint16_t a, uint16_t v) {
+    if (uint32_t(a) + 1 < c.ram_size) {
+        c.ram[a] = uint8_t(v);
+        c.ram[a + 1] = uint8_t(v >> 8);
     } else {
         c.write16(v, a);
     }
 }
 
-[[gnu::always_inline]] inline uint8_t stack_read(Z& c, uint16_t a) {
-    if (((a ^ c.sp_page) & page_mask) != 0) [[unlikely]] rebase_sp_page(c, a);
-    return c.sp_base ? c.sp_base[a] : c.read8(a);
+template <class C> [[gnu::always_inline]] inline void push(C& c, uint16_t v) {
+    mem_write(c, --c.sp, uint8_t(v >> 8));
+    mem_write(c, --c.sp, uint8_t(v));
 }
-[[gnu::always_inline]] inline void stack_write(Z& c, uint16_t a, uint8_t v) {
-    if (((a ^ c.sp_page) & page_mask) != 0) [[unlikely]] rebase_sp_page(c, a);
-    if (c.sp_base) c.sp_base[a] = v;
-    else c.write8(v, a);
-}
-[[gnu::always_inline]] inline void push(Z& c, uint16_t v) {
-    stack_write(c, --c.sp, uint8_t(v >> 8));
-    stack_write(c, --c.sp, uint8_t(v));
-}
-[[gnu::always_inline]] inline uint16_t pop(Z& c) {
-    uint8_t l = stack_read(c, c.sp++);
-    return uint16_t(l | (stack_read(c, c.sp++) << 8));
+template <class C> [[gnu::always_inline]] inline uint16_t pop(C& c) {
+    uint8_t l = mem_read(c, c.sp++);
+    return uint16_t(l | (mem_read(c, c.sp++) << 8));
 }
 
-template <int X> inline uint16_t& index_reg(Z& c) {
+template <int X, class C> [[gnu::always_inline]] inline uint16_t& index_reg(C& c) {
     static_assert(X >= 0 && X <= 2);
     if constexpr (X == 0) return c.hl;
     else if constexpr (X == 1) return c.ix;
@@ -133,7 +100,7 @@ template <int X> inline uint16_t& index_reg(Z& c) {
 }
 
 // Register field encoding B C D E H L - A; with an index prefix H and L become its halves.
-template <int X, int R> inline uint8_t& reg8(Z& c) {
+template <int X, int R, class C> [[gnu::always_inline]] inline uint8_t& reg8(C& c) {
     static_assert(R >= 0 && R <= 7 && R != 6, "field 6 is the memory operand");
     if constexpr (R == 0) return hi(c.bc);
     else if constexpr (R == 1) return lo(c.bc);
@@ -145,7 +112,7 @@ template <int X, int R> inline uint8_t& reg8(Z& c) {
 }
 
 // Register-pair field encoding BC DE HL SP.
-template <int X, int P> inline uint16_t& pair(Z& c) {
+template <int X, int P, class C> [[gnu::always_inline]] inline uint16_t& pair(C& c) {
     static_assert(P >= 0 && P <= 3);
     if constexpr (P == 0) return c.bc;
     else if constexpr (P == 1) return c.de;
@@ -154,19 +121,19 @@ template <int X, int P> inline uint16_t& pair(Z& c) {
 }
 
 // Condition field encoding NZ Z NC C PO PE P M.
-template <int Y> inline bool condition(const Z& c) {
+template <int Y, class C> [[gnu::always_inline]] inline bool condition(const C& c) {
     constexpr uint8_t masks[4] = {ZF, CF, PF, SF};
     bool set = (c.f & masks[Y >> 1]) != 0;
     return (Y & 1) ? set : !set;
 }
 
-[[gnu::always_inline]] inline void add8(Z& c, uint8_t v, unsigned carry) {
+template <class C> [[gnu::always_inline]] inline void add8(C& c, uint8_t v, unsigned carry) {
     unsigned r = c.a + v + carry;
     c.f = uint8_t(flag.sz[r & 0xFF] | ((r >> 8) & CF) | ((c.a ^ v ^ r) & HF) |
                   (((c.a ^ v ^ 0x80) & (c.a ^ r) & 0x80) >> 5));
     c.a = uint8_t(r);
 }
-[[gnu::always_inline]] inline uint8_t sub8_flags(Z& c, uint8_t v, unsigned carry) {
+template <class C> [[gnu::always_inline]] inline uint8_t sub8_flags(C& c, uint8_t v, unsigned carry) {
     unsigned r = c.a - v - carry;
     c.f = uint8_t(flag.sz[r & 0xFF] | NF | ((r >> 8) & CF) | ((c.a ^ v ^ r) & HF) |
                   (((c.a ^ v) & (c.a ^ r) & 0x80) >> 5));
@@ -174,7 +141,7 @@ template <int Y> inline bool condition(const Z& c) {
 }
 
 // ALU field encoding ADD ADC SUB SBC AND XOR OR CP.
-template <int Y> [[gnu::always_inline]] inline void alu(Z& c, uint8_t v) {
+template <int Y, class C> [[gnu::always_inline]] inline void alu(C& c, uint8_t v) {
     if constexpr (Y == 0) add8(c, v, 0);
     else if constexpr (Y == 1) add8(c, v, c.f & CF);
     else if constexpr (Y == 2) c.a = sub8_flags(c, v, 0);
@@ -189,8 +156,34 @@ template <int Y> [[gnu::always_inline]] inline void alu(Z& c, uint8_t v) {
     }
 }
 
-void enable_interrupts(Z& c);
-void halt(Z& c);
+// The line is looked at only after the instruction that follows EI: the run loop is given a
+// budget of one instruction and the real remainder is kept in ei_left. A chain of EIs keeps
+// postponing; if the slice runs out first, the next run starts with the delay still pending.
+template <class C> [[gnu::always_inline]] inline void enable_interrupts(C& c) {
+    c.iff |= IFF1 | IFF2;
+    int32_t left = c.ei_delay == 1 ? c.ei_left + c.cycles - 1 : c.cycles;
+    if (left <= 0) {
+        c.cycles = left;
+        c.ei_delay = 2;
+    } else {
+        c.ei_left = left;
+        c.cycles = 1;
+        c.ei_delay = 1;
+    }
+}
+
+// A halted Z80 executes NOPs: R keeps counting while the rest of the slice is given up.
+template <class C> [[gnu::always_inline]] inline void halt_rest_of_slice(C& c) {
+    if (c.cycles > 0) {
+        c.r = uint8_t(c.r + (c.cycles - 1) / 4 + 1);
+        c.cycles = 0;
+    }
+}
+// PC already points past the HALT, which is the address an interrupt pushes.
+template <class C> [[gnu::always_inline]] inline void halt(C& c) {
+    c.iff |= HALTED;
+    halt_rest_of_slice(c);
+}
 
 // Runs unprefixed instructions (and the prefixed ones they lead to) while cycles are left.
 void run_instructions(Z& c);

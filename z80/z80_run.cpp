@@ -1,4 +1,4 @@
-// The run loop, interrupt acceptance, EI's one-instruction delay and HALT.
+// The run loop and interrupt acceptance.
 #include "z80/z80_cpu.h"
 
 namespace z80 {
@@ -31,38 +31,7 @@ void take_interrupt(Z& c) {
     if (c.irq_ack) c.irq_ack();
 }
 
-// A halted Z80 executes NOPs: R keeps counting while the rest of the slice is given up.
-void halt_rest_of_slice(Z& c) {
-    if (c.cycles > 0) {
-        c.r = uint8_t(c.r + (c.cycles - 1) / 4 + 1);
-        c.cycles = 0;
-    }
-}
-
 }  // namespace
-
-// The line is looked at only after the instruction that follows EI: the run loop is given a
-// budget of one instruction and the real remainder is kept in ei_left. A chain of EIs keeps
-// postponing; if the slice runs out first, the next run starts with the delay still pending.
-void enable_interrupts(Z& c) {
-    c.iff |= IFF1 | IFF2;
-    int32_t left = c.ei_delay == 1 ? c.ei_left + c.cycles - 1 : c.cycles;
-    if (left <= 0) {
-        c.cycles = left;
-        c.ei_delay = 2;
-    } else {
-        c.ei_left = left;
-        c.cycles = 1;
-        c.ei_delay = 1;
-    }
-}
-
-// PC already points past the HALT, which is the address an interrupt pushes.
-void halt(Z& c) {
-    c.iff |= HALTED;
-    halt_rest_of_slice(c);
-}
-
 }  // namespace z80
 
 using namespace z80;
@@ -73,8 +42,6 @@ int32_t z80_run_cycles(Z80Context* ctx, int32_t cycles) {
     int32_t carried = c.cycles;
     if (carried > 0 || carried < -max_carried_overrun) carried = 0;
     c.cycles = carried + cycles;
-    rebase_pc_page(c, c.pc);
-    rebase_sp_page(c, c.sp);
     c.r7 = c.r & 0x80;
 
     if (c.ei_delay) {

@@ -98,4 +98,28 @@ TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     }
 }
 
+// A title screen that holds still is drawn twice and then handed over, frames (fast loop) or
+// lines (accurate loop), except where a colour changes; a game that writes the VDP every frame
+// has everything drawn. With the skipping off everything is drawn (the identity test above
+// compares the two).
+TEST(IdleSkip, HandsOverPicturesThatChangeNothing) {
+    struct Case {
+        const char* name;
+        int least_percent, most_percent;  // of the frames or lines handed over
+    };
+    const Case cases[] = {{"static_screen.bin", 80, 99}, {"demo.bin", 0, 0}};
+    for (const Case& c : cases) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast loop" : ", accurate loop"));
+            const Recording on = record(c.name, fast, true), off = record(c.name, fast, false);
+            const uint64_t whole = uint64_t(frames) * (fast ? 1 : 224);
+            const uint64_t kept = fast ? on.counts.pictures_kept : on.counts.lines_kept;
+            EXPECT_GE(kept * 100, whole * uint64_t(c.least_percent));
+            EXPECT_LE(kept * 100, whole * uint64_t(c.most_percent));
+            EXPECT_EQ(off.counts.pictures_kept + off.counts.lines_kept, 0u);
+            EXPECT_EQ((fast ? on.counts.lines_kept : on.counts.pictures_kept), 0u) << "the other loop's count";
+        }
+    }
+}
+
 }  // namespace

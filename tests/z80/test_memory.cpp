@@ -68,14 +68,27 @@ TEST_F(Z80Test, StackAccessesFollowTheAddress) {
     }
 }
 
-TEST_F(Z80Test, StaleBasesAreRefreshedWhenARunBegins) {
-    poke(0x3000, {0x3E, 0x42});  // LD A,0x42 outside Z80 RAM
-    z.pc = 0x3000;
-    z.pc_base = Z80Bus::zram;  // left over from an address in Z80 RAM
-    z.pc_page = 0x0000;
-    z80_run_cycles(&z, 7);
-    EXPECT_EQ(z.a, 0x42);
-    EXPECT_TRUE(logged(Z80Bus::reads, 0x3000));
+// The idle skip's probe takes the direct map away from inside the loop hook: the very next
+// fetch, data read and stack access must reach the callbacks.
+TEST_F(Z80Test, DirectMapTakenAwayInTheLoopHookTakesEffectAtOnce) {
+    static std::vector<uint16_t> seen;
+    seen.clear();
+    poke(0x0100, {0x00, 0x3A, 0x00, 0x10, 0xC5, 0x18, 0xF9});  // NOP; LD A,(1000h); PUSH BC; JR -7
+    poke(0x1000, {0x5A});
+    z.read8 = [](uint16_t a) {
+        seen.push_back(a);
+        return Z80Bus::read8(a);
+    };
+    z.write8 = [](uint8_t v, uint16_t a) {
+        seen.push_back(a);
+        Z80Bus::write8(v, a);
+    };
+    z.loop_hook = [](Z80Context* c) { c->ram_size = 0; };
+    z80_run_cycles(&z, 4 + 13 + 11 + 12 + 4 + 13 + 11);
+    EXPECT_EQ(z.a, 0x5A);
+    EXPECT_EQ(z.sp, 0x1FFC);
+    const std::vector<uint16_t> second_round = {0x0100, 0x0101, 0x0102, 0x0103, 0x1000, 0x0104, 0x1FFD, 0x1FFC};
+    EXPECT_EQ(seen, second_round) << "the first round went to RAM directly, the second to the callbacks";
 }
 
 // Random code and registers over the whole address space: every run ends on its budget and

@@ -1,4 +1,7 @@
 // T-states and refresh counts of single instructions, and how a run uses its budget.
+#include <string>
+#include <vector>
+
 #include "tests/z80/z80_fixture.h"
 
 namespace {
@@ -117,6 +120,68 @@ TEST_F(Z80Test, RefreshCountsSevenBitsAndKeepsBitSeven) {
     EXPECT_EQ(z.pc, 0x0106);
     EXPECT_EQ(z.a, 0x82) << "0xFE, 0xFF, then the low seven bits wrap under bit 7; LD A,R's own fetches count";
     EXPECT_EQ(z.r, 0x82);
+}
+
+// Spins charged in closed form must leave every register, R, the flags and the carried cycles
+// exactly as running their rounds one by one does: the same code run with nothing mapped
+// directly (so that no spin is fast-forwarded) is the reference, slice by slice, with an
+// interrupt arriving part of the way through.
+TEST_F(Z80Test, FastForwardedSpinsMatchRoundByRound) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;  // at 0x0100; the interrupt handler at 0x0038 is EI; RETI
+        uint16_t bc, de, hl;
+        uint8_t a;
+    };
+    const Case cases[] = {
+        {"DJNZ $", {0x10, 0xFE, 0x18, 0xFC}, 0xC800, 0, 0, 0},
+        {"DEC B; JR NZ,$-1", {0x05, 0x20, 0xFD, 0x18, 0xFB}, 0x9000, 0, 0, 0},
+        {"DEC C; JR NZ,$-1", {0x0D, 0x20, 0xFD, 0x18, 0xFB}, 0x00F0, 0, 0, 0},
+        {"DEC D; JR NZ,$-1", {0x15, 0x20, 0xFD, 0x18, 0xFB}, 0, 0x0200, 0, 0},
+        {"DEC E; JR NZ,$-1", {0x1D, 0x20, 0xFD, 0x18, 0xFB}, 0, 0x0001, 0, 0},
+        {"DEC H; JR NZ,$-1", {0x25, 0x20, 0xFD, 0x18, 0xFB}, 0, 0, 0x8000, 0},
+        {"DEC L; JR NZ,$-1", {0x2D, 0x20, 0xFD, 0x18, 0xFB}, 0, 0, 0x00FF, 0},
+        {"DEC A; JR NZ,$-1", {0x3D, 0x20, 0xFD, 0x18, 0xFB}, 0, 0, 0, 0x81},
+        {"JR NZ,$ with Z clear", {0x20, 0xFE}, 0, 0, 0, 0},
+        {"JR $", {0x18, 0xFE}, 0, 0, 0, 0},
+    };
+    const int32_t slices[] = {1, 5, 16, 17, 100, 228, 3000};
+    for (const Case& t : cases) {
+        for (int32_t slice : slices) {
+            SCOPED_TRACE(std::string(t.name) + ", slices of " + std::to_string(slice));
+            Z80Context runs[2];
+            for (int direct = 0; direct < 2; ++direct) {
+                SetUp();
+                poke(0x0038, {0xFB, 0xED, 0x4D});
+                for (size_t i = 0; i < t.code.size(); ++i) poke(uint16_t(0x0100 + i), {t.code[i]});
+                z.bc = t.bc, z.de = t.de, z.hl = t.hl, z.a = t.a, z.f = 0;
+                z.im = 1;
+                z.iff = 3;
+                if (!direct) z.ram_size = 0;
+                for (int32_t done = 0; done < 20000; done += slice) {
+                    if (done / 4000 != (done + slice) / 4000) z80_raise_irq(&z);
+                    z80_run_cycles(&z, slice);
+                }
+                runs[direct] = z;
+            }
+            const Z80Context &stepped = runs[0], &forwarded = runs[1];
+            EXPECT_EQ(forwarded.pc, stepped.pc);
+            EXPECT_EQ(forwarded.bc, stepped.bc);
+            EXPECT_EQ(forwarded.de, stepped.de);
+            EXPECT_EQ(forwarded.hl, stepped.hl);
+            EXPECT_EQ(forwarded.a, stepped.a);
+            EXPECT_EQ(forwarded.f, stepped.f);
+            EXPECT_EQ(forwarded.q, stepped.q);
+            EXPECT_EQ(forwarded.r, stepped.r);
+            EXPECT_EQ(forwarded.cycles, stepped.cycles);
+            EXPECT_EQ(forwarded.sp, stepped.sp);
+            EXPECT_EQ(forwarded.iff, stepped.iff);
+            EXPECT_EQ(forwarded.irq_line, stepped.irq_line);
+            if (slice >= 100) {
+                EXPECT_LT(forwarded.instructions, stepped.instructions) << "nothing was fast-forwarded";
+            }
+        }
+    }
 }
 
 }  // namespace

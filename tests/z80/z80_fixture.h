@@ -39,7 +39,6 @@ struct Z80Bus {
     static void port_out(uint16_t, uint8_t) {
         if (raise_on_out) z80_raise_irq(raise_on_out);
     }
-    static uint8_t* direct(uint16_t a) { return a < 0x2000 ? zram : nullptr; }
 };
 
 class Z80Test : public ::testing::Test {
@@ -60,8 +59,8 @@ protected:
         z.write16 = Z80Bus::write16;
         z.port_in = Z80Bus::port_in;
         z.port_out = Z80Bus::port_out;
-        z.rebase_pc = Z80Bus::direct;
-        z.rebase_sp = Z80Bus::direct;
+        z.ram = Z80Bus::zram;
+        z.ram_size = sizeof Z80Bus::zram;
         z.irq_ack = [] {
             ++Z80Bus::acks;
             if (current) current->irq_line = 0;

@@ -33,7 +33,6 @@ void write16(uint16_t v, uint16_t a) {
     write8(uint8_t(v), a);
     write8(uint8_t(v >> 8), uint16_t(a + 1));
 }
-uint8_t* direct(uint16_t a) { return a < 0x2000 ? zram : nullptr; }
 
 uint8_t flat_read8(uint16_t a) { return flat[a]; }
 void flat_write8(uint8_t v, uint16_t a) { flat[a] = v; }
@@ -42,7 +41,6 @@ void flat_write16(uint16_t v, uint16_t a) {
     flat[a] = uint8_t(v);
     flat[uint16_t(a + 1)] = uint8_t(v >> 8);
 }
-uint8_t* flat_direct(uint16_t) { return flat; }
 
 uint8_t port_in(uint16_t) { return 0xFF; }
 void port_out(uint16_t, uint8_t) {}
@@ -81,7 +79,8 @@ void install(bool console_map) {
     cpu.write16 = console_map ? write16 : flat_write16;
     cpu.port_in = port_in;
     cpu.port_out = port_out;
-    cpu.rebase_pc = cpu.rebase_sp = console_map ? direct : flat_direct;
+    cpu.ram = console_map ? zram : flat;
+    cpu.ram_size = console_map ? sizeof zram : sizeof flat;
     cpu.irq_ack = ack;
 }
 

@@ -23,7 +23,6 @@ void write16(uint16_t v, uint16_t a) {
     memory[uint16_t(a + 1)] = uint8_t(v >> 8);
 }
 uint8_t port_in(uint16_t) { return 0xFF; }
-uint8_t* flat(uint16_t) { return memory; }
 void no_ack() {}
 
 void print_char(char ch) {
@@ -88,8 +87,8 @@ int conformance_z80(const char* com_file) {
     cpu.write16 = write16;
     cpu.port_in = port_in;
     cpu.port_out = port_out;
-    cpu.rebase_pc = flat;
-    cpu.rebase_sp = flat;
+    cpu.ram = memory;
+    cpu.ram_size = sizeof memory;
     cpu.irq_ack = no_ack;
     cpu.pc = load_address;
     cpu.sp = bdos;

@@ -59,7 +59,7 @@ const char usage[] =
     "  --region R          auto (from the cartridge header, the default), usa, europe or japan\n"
     "  --filter F          sound filter: off (the default), first or later consoles' low-pass\n"
     "  --mono  --no-sound  --fast  --three-button  --no-z80  --no-shadow\n"
-    "  --no-idle-skip      emulate every wait-loop iteration (same results, slower)\n"
+    "  --no-idle-skip      emulate every wait-loop iteration and draw every picture (same results, slower)\n"
     "  --no-srm            leave the cartridge-RAM file alone\n"
     "  --hash              print a hash of the final picture\n"
     "  --bench             no pictures; print the frames per second\n"
