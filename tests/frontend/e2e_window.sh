@@ -145,7 +145,9 @@ for layout in "Portrait-Large 266 118" "Landscape-Left 38 158" "Landscape-Right 
   [ -n "$keep" ] && cp "$work/b.png" "$keep/paused-$1.png"
 done
 
-key F1 Down Down Down Down Down Down Return  # File > Exit
+# File > Exit. The window may be gone before the last key's release is sent: what counts is
+# that the program ends, and how.
+xdotool key --window "$wid" --delay 80 F1 Down Down Down Down Down Down Return 2>/dev/null || true
 for _ in $(seq 300); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$vpid" 2>/dev/null && fail "still running after Exit"
 wait "$vpid" || fail "exit status $?"
