@@ -11,7 +11,6 @@
 #include "frontend/app_state.h"
 #include "frontend/display.h"
 #include "frontend/settings.h"
-#include "frontend/shell.h"
 #include "platform/file_move.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -71,7 +70,7 @@ int file_dialog(int mode, OPENFILENAMEW* descriptor) {
 
 // ---- cartridges ------------------------------------------------------------------------------
 
-void open_cartridge_command() {
+CartridgeChoice choose_cartridge() {
     wchar_t name[MAX_PATH] = {};
     OPENFILENAMEW d;
     fill_descriptor(d, name);
@@ -88,10 +87,7 @@ void open_cartridge_command() {
         settings.RomInitDir[length] = 0;
     }
     UpdateWindow(main_window);
-    if (!name[0]) return;
-    enable_game_menu_items();
-    // The running game stops only once the new one has loaded; after a failure it goes on.
-    if (start_game(name) != 0 && rom_image) resume_emulation(main_window);
+    return CartridgeChoice{name};
 }
 
 bool read_device_file(const wchar_t* path, size_t limit, std::vector<uint8_t>* out, const char** why) {

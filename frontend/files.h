@@ -17,8 +17,15 @@ int file_dialog(int mode, OPENFILENAMEW* descriptor);
 // to its second "\" (the whole folder when there is none), then "\Windows\tgetfile.dll".
 std::wstring tgetfile_fallback_path(const std::wstring& personal_folder);
 
-// files.cpp: the commands.
-void open_cartridge_command();
+// files.cpp: the commands. They only say what happened; starting and stopping the game is the
+// shell's.
+// The Load Rom dialog: the cartridge chosen (a device path), the folder it lies in kept for the
+// next time; an empty path when nothing was chosen.
+struct CartridgeChoice {
+    std::wstring path;
+    bool chosen() const { return !path.empty(); }
+};
+CartridgeChoice choose_cartridge();
 // 0 when the state was loaded or saved, 1 otherwise (nothing chosen, no game, unreadable or
 // unfit file, write failure); every failure but nothing chosen is reported. A state that cannot
 // be loaded whole leaves the game as it was.

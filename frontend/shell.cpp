@@ -482,10 +482,19 @@ void paint(HWND window) {
     if (run_state == RUN_RUNNING && is_pocket_pc() && settings.EnableScreenKeypad) draw_keypad_image();
 }
 
+// Load Rom: Resume and Reset are enabled once a cartridge has been chosen. The running game
+// stops only once the new one has loaded; after a failure it goes on.
+void open_cartridge() {
+    const CartridgeChoice choice = choose_cartridge();
+    if (!choice.chosen()) return;
+    enable_game_menu_items();
+    if (start_game(choice.path.c_str()) != 0 && rom_image) resume_emulation(main_window);
+}
+
 void command(HWND window, UINT id) {
     switch (id) {
     case IDM_LOAD_ROM:
-        open_cartridge_command();
+        open_cartridge();
         break;
     case IDM_RESUME:
         resume_emulation(window);

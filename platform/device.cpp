@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/input.h"
 #include "platform/service_reset.h"
@@ -12,7 +13,8 @@
 namespace {
 
 DeviceModel current_model;
-Backend current_backend = Backend::Headless;
+const BackendOps no_backend{};
+const BackendOps* current_backend = &no_backend;
 std::vector<uint16_t> screen(size_t(240) * 320);
 std::atomic<uint32_t> screen_generation{0};
 
@@ -51,14 +53,14 @@ DeviceModel rotated_buffer_model(DeviceModel m) {
     return m;
 }
 
-void device_start(const DeviceModel& model, Backend backend) {
+void device_start(const DeviceModel& model, const BackendOps& backend) {
     // A write past the host's file-size limit then fails, and is reported, instead of ending
     // the program with the old file's replacement half done.
     std::signal(SIGXFSZ, SIG_IGN);
     // The services below still hold the old device's threads and handles: close them first.
     wave_reset();
     current_model = model;
-    current_backend = backend;
+    current_backend = &backend;
     screen.assign(size_t(model.width) * size_t(model.height), 0);
     screen_generation.fetch_add(1);
     if (!model.root.empty()) {
@@ -75,7 +77,8 @@ void device_start(const DeviceModel& model, Backend backend) {
 }
 
 const DeviceModel& device() { return current_model; }
-Backend device_backend() { return current_backend; }
+Backend device_backend() { return current_backend->kind; }
+const BackendOps& backend() { return *current_backend; }
 uint16_t* device_screen() { return screen.data(); }
 
 uint16_t* device_pixel(int32_t x, int32_t y) {

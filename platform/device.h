@@ -50,9 +50,10 @@ DeviceModel rotated_buffer_model(DeviceModel model);
 // libraries, mounts and the call log reset; the registry file is kept). Creates `root` when it
 // does not exist yet. SIGXFSZ is ignored from then on, so that a write past the file-size limit
 // fails as any other write does.
-void device_start(const DeviceModel& model, Backend backend);
+struct BackendOps;  // backend.h; sdl2_backend() or headless_backend()
+void device_start(const DeviceModel& model, const BackendOps& backend);
 const DeviceModel& device();
-Backend device_backend();
+Backend device_backend();  // the kind of the backend given to device_start
 
 // The screen: width x height RGB 5-6-5 pixels. Its memory is laid out by the Game API pitches
 // above: row-major in the device's natural orientation on ordinary devices, column-major on the

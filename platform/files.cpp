@@ -328,16 +328,6 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES*) {
     return TRUE;
 }
 
-BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
-    std::string host;
-    if (!device_path_to_host(lpPathName, &host)) return FALSE;
-    if (::rmdir(host.c_str()) != 0) {
-        SetLastError(error_from_errno(errno));
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
     const std::wstring pattern_path = lpFileName ? lpFileName : L"";
     const size_t slash = pattern_path.find_last_of(L"\\/");

@@ -47,7 +47,6 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 BOOL DeleteFileW(LPCWSTR lpFileName);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, SECURITY_ATTRIBUTES* lpSecurityAttributes);
-BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 
 // files.cpp: folder listing. The pattern's last part may hold '*' and '?' ("\Storage
 // Card\*", "\Games\*.bin"; "*.*" matches every name). Entries come sorted by name without

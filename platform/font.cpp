@@ -296,24 +296,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
     return total;
 }
 
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                 const int*) {
-    DeviceContext* dc = dc_get(hdc);
-    if (!dc) return FALSE;
-    constexpr UINT ETO_OPAQUE = 2, ETO_CLIPPED = 4;
-    if ((options & ETO_OPAQUE) && rect) gdi_fill(hdc, *rect, dc->bk_color);
-    if (!text || !count) return TRUE;
-    std::wstring s(text, wcsnlen(text, count));
-    Face face = resolve(dc_font(hdc));
-    DrawTarget t;
-    if (!face.font || !dc_target(hdc, &t)) return FALSE;
-    RECT clip = ((options & ETO_CLIPPED) && rect) ? *rect : RECT{-100000, -100000, 100000, 100000};
-    if (dc->bk_mode == OPAQUE && !(options & ETO_OPAQUE))
-        gdi_fill(hdc, RECT{x, y, x + text_width(face, s), y + face.height}, dc->bk_color);
-    draw_line(t, face, s, x, y, dc->text_color, clip);
-    return TRUE;
-}
-
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
     if (!dc_get(hdc) || !text || !size || count < 0) return FALSE;
     Face face = resolve(dc_font(hdc));

@@ -411,20 +411,6 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int 
     return TRUE;
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    DrawTarget t;
-    if (!dc_target(hdc, &t)) return COLORREF(-1);
-    t.put(x, y, rgb565(color));
-    return color;
-}
-
-COLORREF GetPixel(HDC hdc, int x, int y) {
-    DrawTarget t;
-    uint16_t p;
-    if (!dc_target(hdc, &t) || !t.get(x, y, &p)) return COLORREF(0xFFFFFFFF);
-    return color_of_565(p);
-}
-
 // Sets one of a context's colours, answering the one it had.
 static COLORREF swap_color(HDC hdc, COLORREF DeviceContext::*field, COLORREF color) {
     DeviceContext* dc = dc_get(hdc);
@@ -445,26 +431,8 @@ int SetBkMode(HDC hdc, int mode) {
     return old;
 }
 
-BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
-    if (!r) return FALSE;
-    *r = RECT{left, top, right, bottom};
-    return TRUE;
-}
-
 BOOL PtInRect(const RECT* r, POINT p) {
     return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
-}
-
-BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
-    if (!out || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-           std::min(a->bottom, b->bottom)};
-    if (r.left >= r.right || r.top >= r.bottom) {
-        *out = RECT{0, 0, 0, 0};
-        return FALSE;
-    }
-    *out = r;
-    return TRUE;
 }
 
 BOOL OffsetRect(RECT* r, int dx, int dy) {

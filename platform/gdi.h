@@ -112,8 +112,6 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, int src_y,
             DWORD rop);
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
-COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);
@@ -122,14 +120,10 @@ int SetBkMode(HDC hdc, int mode);
 // DejaVu Sans (bold from weight 600).
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format);
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                 const int* dx);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 
 // Rectangles (gdi.cpp).
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
 BOOL PtInRect(const RECT* rect, POINT point);
-BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
 BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL InflateRect(RECT* rect, int dx, int dy);

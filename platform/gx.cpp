@@ -116,20 +116,9 @@ int GXSetViewport(DWORD dwTop, DWORD dwHeight, DWORD dwReserved1, DWORD dwReserv
     return logged(call, display_open && fits);
 }
 
-int GXSuspend() { return logged("GXSuspend()", 1); }
-int GXResume() { return logged("GXResume()", 1); }
-
-bool gx_display_open() {
-    std::lock_guard lock(gx_mutex);
-    return display_open;
-}
 bool gx_input_open() {
     std::lock_guard lock(gx_mutex);
     return input_open;
-}
-bool gx_drawing() {
-    std::lock_guard lock(gx_mutex);
-    return drawing;
 }
 
 void gx_reset() {

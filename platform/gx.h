@@ -60,11 +60,7 @@ GXKeyList GXGetDefaultKeys(int iOptions);  // the device's keys; screen points a
 BOOL GXIsDisplayDRAMBuffer();
 // Succeeds while the display is open and the rows top..top+height lie on the screen.
 int GXSetViewport(DWORD dwTop, DWORD dwHeight, DWORD dwReserved1, DWORD dwReserved2);
-int GXSuspend();
-int GXResume();
-bool gx_display_open();  // state for tests and the window backend
 bool gx_input_open();
-bool gx_drawing();
 
 // gx.cpp: the display driver's GETRAWFRAMEBUFFER escape, for ExtEscape. On a 64-bit host the
 // structure is 32 bytes (the pointer is 8), not the device's 24.

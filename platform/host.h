@@ -9,10 +9,12 @@
 
 #include "platform/wintypes.h"
 
-// The SDL2 window (sdl2/sdl2_view.cpp). F11 turns the view a quarter counter-clockwise, F12 a
-// quarter clockwise (so the landscape layouts stand upright); F10 writes the device screen to
-// `dump_path` as a binary PPM when one is given; Alt+Return switches between the window and the
-// whole desktop. The window can be resized: the screen is scaled to fit with its aspect kept.
+// The desktop view: its options and title are kept in host_view.cpp whichever backend runs; the
+// SDL2 window (sdl2/sdl2_view.cpp) shows them, the headless backend has no window. F11 turns the
+// view a quarter counter-clockwise, F12 a quarter clockwise (so the landscape layouts stand
+// upright); F10 writes the device screen to `dump_path` as a binary PPM when one is given;
+// Alt+Return switches between the window and the whole desktop. The window can be resized: the
+// screen is scaled to fit with its aspect kept.
 struct HostViewOptions {
     int scale = 1;           // integer zoom of the device screen in the window first opened
     int rotation = 0;        // quarter turns clockwise, 0..3

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/text.h"
@@ -207,7 +208,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     window_bring_to_top(top);
     for (HWND h : family) window_bring_to_top(h);
     if (!GetFocus()) SetFocus(hwnd);
-    if (device_backend() == Backend::Sdl2) sdl2_raise();
+    if (backend().raise) backend().raise();
     taskbar_refresh();
     return TRUE;
 }

@@ -248,20 +248,7 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
     return old;
 }
 
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    MenuItemDesc* it = find_item(menu, item, flags);
-    if (!it) return DWORD(-1);
-    DWORD old = it->flags & MF_CHECKED;
-    it->flags = (it->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    return old;
-}
-
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     MenuItemDesc* it = find_item(menu, item, flags);
     return it ? it->flags : UINT(-1);
-}
-
-int GetMenuItemCount(HMENU menu) {
-    Menu* m = menu_get(menu);
-    return m ? int(m->items.size()) : -1;
 }

@@ -30,6 +30,4 @@ int taskbar_height();
 BOOL SHCreateMenuBar(SHMENUBARINFO* info);
 // Pop-up menus (menubar.cpp). EnableMenuItem answers the previous state, or -1 for no such item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-int GetMenuItemCount(HMENU menu);

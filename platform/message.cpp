@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/dialog.h"
@@ -75,12 +76,10 @@ bool accepts_input(HWND hwnd) {
 // Polls the listener and the backend; true when a headless run has no input left.
 static bool pump(int wait_ms) {
     instance_poll();
-    if (device_backend() == Backend::Sdl2) {
-        sdl2_pump(wait_ms);
-        return false;
-    }
+    // Before a device has started nothing will ever arrive.
+    if (!backend().pump) return true;
     bool starved = false;
-    headless_pump(wait_ms, &starved);
+    backend().pump(wait_ms, &starved);
     return starved;
 }
 

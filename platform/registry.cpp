@@ -484,17 +484,6 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
     return ERROR_SUCCESS;
 }
 
-LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    std::lock_guard lock(registry_mutex);
-    load_locked();
-    LONG error = ERROR_SUCCESS;
-    Key* key = key_locked(hKey, &error);
-    if (!key) return error;
-    if (key->values.erase(wide_fold(lpValueName ? lpValueName : L"")) == 0) return ERROR_FILE_NOT_FOUND;
-    dirty = true;
-    return ERROR_SUCCESS;
-}
-
 LONG RegFlushKey(HKEY hKey) {
     std::lock_guard lock(registry_mutex);
     if (!key_path_locked(hKey)) return ERROR_INVALID_HANDLE;

@@ -49,7 +49,6 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD* lpReserved, DWORD* 
                       BYTE* lpData, DWORD* lpcbData);
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                     const BYTE* lpData, DWORD cbData);
-LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 LONG RegFlushKey(HKEY hKey);  // writes the file now when anything changed
 LONG RegCloseKey(HKEY hKey);  // writes the file when anything changed
 

@@ -127,11 +127,6 @@ LPVOID LockResource(HGLOBAL data) {
     return e ? const_cast<void*>(e->data) : nullptr;
 }
 
-DWORD SizeofResource(HINSTANCE, HRSRC resource) {
-    const Entry* e = entry_of(resource);
-    return e ? e->size : 0;
-}
-
 int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int size) {
     auto it = reg().strings.find(id);
     if (it == reg().strings.end() || !buffer || size <= 0) return 0;

@@ -85,7 +85,6 @@ bool resources_is_dialog(const DLGTEMPLATE* dialog);
 HRSRC FindResourceW(HINSTANCE instance, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
-DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
 // An HBITMAP holding a copy of image `id`, or null.
 HBITMAP SHLoadImageResource(HINSTANCE instance, UINT id);

@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/menubar.h"
-#include "platform/sdl2/screen_saver.h"
 #include "platform/service_reset.h"
 #include "platform/text.h"
 
@@ -39,7 +39,7 @@ int backlight_count = 0;
 bool is_backlight(const std::wstring& name) { return wide_iequal(name, L"BKL1:"); }
 
 void hold_screen_saver(bool hold) {
-    if (device_backend() == Backend::Sdl2) sdl_hold_screen_saver(hold);
+    if (backend().hold_screen_saver) backend().hold_screen_saver(hold);
 }
 
 }  // namespace

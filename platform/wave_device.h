@@ -17,11 +17,3 @@ size_t wave_bytes_to_head_end(WaveOut* w);  // until the oldest buffer is done; 
 void wave_wait_delivered(WaveOut* w);       // until every finished buffer's WOM_DONE has run
 const WAVEFORMATEX& wave_format(const WaveOut* w);
 void*& wave_device_state(WaveOut* w);  // the device's own record
-
-// sdl2/audio_sdl.cpp: SDL2 audio pulling from the queue on SDL's thread.
-bool sdl_audio_open(WaveOut* w);
-void sdl_audio_close(WaveOut* w);
-
-// headless/audio_headless.cpp: the simulated device, pulling as the virtual clock moves.
-bool headless_audio_open(WaveOut* w);
-void headless_audio_close(WaveOut* w);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backend.h"
 #include "platform/calllog.h"
 #include "platform/device.h"
 #include "platform/service_reset.h"
@@ -86,10 +87,7 @@ void stop_dispatcher(WaveOut* w) {
 }
 
 void stop_device(WaveOut* w) {
-    if (device_backend() == Backend::Sdl2)
-        sdl_audio_close(w);
-    else
-        headless_audio_close(w);
+    if (backend().audio_close) backend().audio_close(w);
 }
 
 }  // namespace
@@ -162,7 +160,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
             w->instance = dwInstance;
             w->dispatcher = std::thread(dispatch, w);
             w->dispatcher_id = w->dispatcher.get_id();
-            const bool started = device_backend() == Backend::Sdl2 ? sdl_audio_open(w) : headless_audio_open(w);
+            const bool started = backend().audio_open && backend().audio_open(w);
             if (started) {
                 open_device = w;
                 *phwo = reinterpret_cast<HWAVEOUT>(w);

@@ -84,13 +84,3 @@ MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 MMRESULT waveOutReset(HWAVEOUT hwo);
 // Times the device ran out of queued sound while open (the frontend's sound quality figure).
 uint32_t wave_underruns();
-
-// headless/audio_headless.cpp: the simulated device keeps what it played (the buffers' samples
-// in order, no silence) while recording is on. Recording survives device_start; the format is
-// that of the device opened since recording began, and a device opened with another rate or
-// channel count starts the recording again.
-void headless_audio_record(bool on);
-std::vector<int16_t> headless_audio_samples();
-// A 16-bit PCM WAV file of the recorded samples, in the recorded format; false when it cannot
-// be written or nothing was opened.
-bool headless_audio_write_wav(const std::string& host_path);

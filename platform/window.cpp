@@ -230,11 +230,6 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     return ATOM(sys().classes.size());
 }
 
-BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) {
-    if (!class_name || IS_INTRESOURCE(class_name)) return FALSE;
-    return sys().classes.erase(class_key(class_name)) ? TRUE : FALSE;
-}
-
 struct CREATESTRUCTW_ {
     LPVOID lpCreateParams;
 };

@@ -115,12 +115,6 @@ void run_modal_loop(const std::function<bool()>& done, const MessageFilter& filt
 // Pulls host input and presents the screen; waits up to `wait_ms` for input.
 void host_pump(int wait_ms);
 
-// Backends (sdl2/sdl2_view.cpp, headless/headless_window.cpp).
-void sdl2_pump(int wait_ms);
-void sdl2_raise();
-void sdl2_shutdown();
-void headless_pump(int wait_ms, bool* starved);
-
 // The single-instance listener (instance.cpp), polled by the pump.
 void instance_claim(const std::wstring& class_name);
 void instance_poll();

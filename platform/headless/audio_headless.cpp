@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/headless/headless_audio.h"
 #include "platform/time.h"
 #include "platform/wave_device.h"
 

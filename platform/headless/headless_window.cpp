@@ -3,7 +3,9 @@
 
 #include <deque>
 
+#include "platform/backend.h"
 #include "platform/device.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/window_system.h"
@@ -24,9 +26,8 @@ void when_painted(std::function<void()> step) {
     step();
 }
 
-}  // namespace
-
-void headless_pump(int, bool* starved) {
+// Each pump delivers the next scripted event.
+void pump(int, bool* starved) {
     auto& s = script();
     if (s.empty()) {
         *starved = true;
@@ -36,6 +37,15 @@ void headless_pump(int, bool* starved) {
     s.pop_front();
     step();
 }
+
+const BackendOps ops{
+    .kind = Backend::Headless,
+    .pump = pump,
+    .audio_open = headless_audio_open,
+    .audio_close = headless_audio_close,
+};
+
+}  // namespace
 
 void headless_tap(int x, int y) {
     headless_tap_down(x, y);
@@ -73,3 +83,5 @@ void headless_reset() {
     window_system_reset();
     resources_clear();
 }
+
+const BackendOps& headless_backend() { return ops; }

@@ -9,7 +9,10 @@
 #include "platform/host.h"
 #include "platform/wintypes.h"
 
-// headless/headless_window.cpp
+struct BackendOps;
+
+// headless/headless_window.cpp: the backend to give device_start.
+const BackendOps& headless_backend();
 void headless_tap(int x, int y);  // pen down and up at a device pixel
 void headless_tap_down(int x, int y);
 void headless_tap_up(int x, int y);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/sdl2/sdl2_backend.h"
 #include "platform/wave_device.h"
 
 namespace {

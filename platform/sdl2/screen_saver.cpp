@@ -1,4 +1,4 @@
-#include "platform/sdl2/screen_saver.h"
+#include "platform/sdl2/sdl2_backend.h"
 
 #include <SDL.h>
 

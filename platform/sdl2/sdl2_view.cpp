@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/device.h"
 #include "platform/host.h"
 #include "platform/input.h"
-#include "platform/keymap.h"
+#include "platform/sdl2/keymap.h"
+#include "platform/sdl2/sdl2_backend.h"
 #include "platform/text.h"
 #include "platform/view_fit.h"
 #include "platform/window_system.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr uint32_t kPresentIntervalMs = 8;
 
 struct View {
-    HostViewOptions options;
+    HostViewOptions& options = host_view_state();  // kept by host_view.cpp
     bool started = false;
     bool failed = false;
     bool close_sent = false;
@@ -43,7 +45,6 @@ struct View {
     bool fill_pending = false;     // --fullscreen: once the window is up and has shown a picture
     SDL_Rect windowed{};           // its place and size before it did
     int windowed_rotation = 0;     // and the turn it had then
-    std::string title = "Vexo";
 };
 
 View& view() {
@@ -79,7 +80,7 @@ bool start() {
     }
     int w, h;
     view_size(&w, &h);
-    v.window = SDL_CreateWindow(v.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    v.window = SDL_CreateWindow(host_view_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!v.window) {
         std::fprintf(stderr, "vexo: cannot open the window: %s\n", SDL_GetError());
@@ -365,51 +366,17 @@ void handle(const SDL_Event& e) {
     }
 }
 
-}  // namespace
-
-void host_view_configure(const HostViewOptions& options) {
-    View& v = view();
-    v.options = options;
-    v.options.scale = std::clamp(options.scale, 1, 16);
-    v.options.rotation = ((options.rotation % 4) + 4) % 4;
-    if (v.window) turn(0);
+void view_configured() {
+    if (view().window) turn(0);
 }
 
-void host_view_set_smooth(bool smooth) {
-    view().options.smooth = smooth;
-    view().force = true;
+void view_refit() { view().force = true; }
+
+void view_retitled() {
+    if (view().window) SDL_SetWindowTitle(view().window, host_view_title().c_str());
 }
 
-const HostViewOptions& host_view_options() { return view().options; }
-
-void host_view_set_title(const std::string& title) {
-    View& v = view();
-    v.title = title;
-    if (v.window) SDL_SetWindowTitle(v.window, title.c_str());
-}
-const std::string& host_view_title() { return view().title; }
-
-bool host_dump_screen(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const int W = device().width, H = device().height;
-    std::fprintf(f, "P6\n%d %d\n255\n", W, H);
-    std::vector<uint8_t> row(size_t(W) * 3);
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            COLORREF c = color_of_565(*device_pixel(x, y));
-            row[size_t(x) * 3] = uint8_t(c);
-            row[size_t(x) * 3 + 1] = uint8_t(c >> 8);
-            row[size_t(x) * 3 + 2] = uint8_t(c >> 16);
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
-    }
-    bool ok = std::fclose(f) == 0;
-    std::fprintf(stderr, "vexo: device screen written to %s\n", path.c_str());
-    return ok;
-}
-
-void sdl2_pump(int wait_ms) {
+void pump(int wait_ms, bool*) {
     View& v = view();
     if (!start()) {
         // Without a window the application would wait for input forever: it is closed, once.
@@ -430,14 +397,14 @@ void sdl2_pump(int wait_ms) {
     while (SDL_PollEvent(&e)) handle(e);
 }
 
-void sdl2_raise() {
+void raise_window() {
     if (view().window) {
         SDL_RestoreWindow(view().window);
         SDL_RaiseWindow(view().window);
     }
 }
 
-void sdl2_shutdown() {
+void shut_down() {
     View& v = view();
     for (auto& [id, c] : v.controllers) SDL_GameControllerClose(c);
     v.controllers.clear();
@@ -447,5 +414,22 @@ void sdl2_shutdown() {
     v.started = false;
 }
 
-void host_view_close() { sdl2_shutdown(); }
-bool host_view_failed() { return view().failed; }
+bool failed() { return view().failed; }
+
+const BackendOps ops{
+    .kind = Backend::Sdl2,
+    .pump = pump,
+    .raise = raise_window,
+    .hold_screen_saver = sdl_hold_screen_saver,
+    .audio_open = sdl_audio_open,
+    .audio_close = sdl_audio_close,
+    .view_configured = view_configured,
+    .view_refit = view_refit,
+    .view_retitled = view_retitled,
+    .view_close = shut_down,
+    .view_failed = failed,
+};
+
+}  // namespace
+
+const BackendOps& sdl2_backend() { return ops; }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "platform/device.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_window.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -37,7 +39,7 @@ protected:
     // Starts the device again with `model` (changed by a test before the call).
     void start_device() {
         model.root = (folder / "device").string();
-        device_start(model, Backend::Headless);
+        device_start(model, headless_backend());
     }
 
     std::string host(const std::wstring& device_path) {

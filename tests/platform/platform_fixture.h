@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_window.h"
 #include "platform/registry.h"
 
 class PlatformTest : public ::testing::Test {
@@ -21,13 +23,13 @@ protected:
         registry_set_file(temp + "/config/registry.txt");
     }
     void TearDown() override {
-        device_start(device_model_for(DeviceKind::PocketPc240), Backend::Headless);
+        device_start(device_model_for(DeviceKind::PocketPc240), headless_backend());
         registry_set_file(temp + "/unused");
         std::filesystem::remove_all(temp);
     }
     void start(DeviceModel model) {
         model.root = temp + "/root";
-        device_start(model, Backend::Headless);
+        device_start(model, headless_backend());
     }
     std::string root() const { return temp + "/root"; }
     static void write_file(const std::string& path, const std::string& text) {

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/input.h"
-#include "platform/keymap.h"
+#include "platform/sdl2/keymap.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {

@@ -191,7 +191,7 @@ int with_file_size_limit(rlim_t limit, Body body) {
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_DFL);
-        device_start(device_model_for(DeviceKind::PocketPc240), Backend::Headless);
+        device_start(device_model_for(DeviceKind::PocketPc240), headless_backend());
         rlimit r{limit, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(100);
         _exit(body());

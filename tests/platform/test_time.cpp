@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "platform/backend.h"
 #include "platform/system.h"
 #include "platform/time.h"
 #include "tests/platform/platform_fixture.h"
@@ -77,7 +78,9 @@ TEST_F(Time, AnInfiniteWaitEndsWhenAnotherThreadReleases) {
 TEST_F(Time, RealTicksFollowTheHostClockOnTheWindowBackend) {
     DeviceModel m = device_model_for(DeviceKind::PocketPc240);
     m.root = root();
-    device_start(m, Backend::Sdl2);
+    // The clock asks only which kind of backend runs: one with a window and nothing behind it.
+    static const BackendOps window_backend{.kind = Backend::Sdl2};
+    device_start(m, window_backend);
     const DWORD t0 = GetTickCount();
     Sleep(20);
     EXPECT_GE(GetTickCount() - t0, 20u);

@@ -51,7 +51,7 @@ TEST_F(InstanceTest, ASecondProcessFindsTheFirstAndBringsItForward) {
     // The same class on another device is not the same program.
     DeviceModel elsewhere = device_model_for(DeviceKind::PocketPc240);
     elsewhere.root = temp + "/other-root";
-    device_start(elsewhere, Backend::Headless);
+    device_start(elsewhere, headless_backend());
     EXPECT_EQ(FindWindowW(L"Vexo", nullptr), nullptr);
     start(device_model_for(DeviceKind::PocketPc240));
 

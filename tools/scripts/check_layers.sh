@@ -21,10 +21,31 @@ broken_rule() {
         if [[ $header =~ ^(frontend|platform|libretro)/ ]]; then
             echo "the core knows nothing of the programs above it"
         fi ;;
-    platform/*) [[ $header == platform/* ]] || echo "the platform layer knows nothing of the emulator" ;;
+    platform/*)
+        if [[ $header == sdl:* ]]; then
+            # SDL2 is the SDL2 backend's; the portable part draws text with SDL2_ttf and knows
+            # SDL2's key codes only as the window's key map.
+            case $file in
+            platform/sdl2/*) ;;
+            platform/font.cpp) [[ $header == sdl:SDL_ttf.h ]] || echo "the portable platform includes no SDL header but SDL_ttf.h for text" ;;
+            *) echo "the portable platform and the headless backend include no SDL header" ;;
+            esac
+        elif [[ $header != platform/* ]]; then
+            echo "the platform layer knows nothing of the emulator"
+        elif [[ $file == platform/headless/* && $header == platform/sdl2/* ]] ||
+             [[ $file == platform/sdl2/* && $header == platform/headless/* ]]; then
+            echo "the two platform backends know nothing of each other"
+        elif [[ $file != platform/sdl2/* && $file != platform/headless/* && $header =~ ^platform/(sdl2|headless)/ ]]; then
+            echo "the portable platform reaches its backend only through platform/backend.h"
+        fi ;;
     frontend/* | libretro/* | tools/run/* | tools/common/* | web/*)
         if [[ $header =~ $core_libs && $header != core/vexo_core.h ]]; then
             echo "programs above the core include only core/vexo_core.h"
+        fi ;;&
+    frontend/*)
+        # The host program chooses the backend; the frontend runs on either.
+        if [[ $header =~ ^platform/(sdl2|headless)/ || $header == sdl:* ]]; then
+            echo "the frontend knows no platform backend"
         fi ;;
     esac
 }
@@ -38,13 +59,18 @@ while IFS= read -r -d '' file; do
         lineno=$((lineno + 1))
         [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"\<]([^\"\>]+)[\"\>] ]] || continue
         header=${BASH_REMATCH[1]}
+        if [[ $header =~ ^(SDL2/)?(SDL[A-Za-z_]*\.h)$ ]]; then
+            header=sdl:${BASH_REMATCH[2]}
+        fi
         # A header named from the including file's folder counts as the file it resolves to.
-        if [[ -e $dir/$header ]]; then
+        if [[ $header == sdl:* ]]; then
+            :
+        elif [[ -e $dir/$header ]]; then
             header=$(realpath -m --relative-to="$root" "$dir/$header")
         elif [[ ! -e $header ]]; then
             continue  # a system or library header
         fi
-        header=$(realpath -m --relative-to="$root" "$header")
+        [[ $header == sdl:* ]] || header=$(realpath -m --relative-to="$root" "$header")
         rule=$(broken_rule "$file" "$header")
         if [[ -n $rule ]]; then
             echo "$file:$lineno: includes $header: $rule"

@@ -13,10 +13,12 @@
 #include "platform/device.h"
 #include "platform/filedialog.h"
 #include "platform/files.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_window.h"
 #include "platform/host.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "platform/sdl2/sdl2_backend.h"
 #include "platform/text.h"
 #include "platform/waveout.h"
 #include "tools/common/png_write.h"
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
     model.root = root.empty() ? default_device_root() : root;
     if (model.root.empty()) return fail("no device folder: give --root or set HOME");
     if (!device_root_usable(model.root)) return 2;
-    device_start(model, headless ? Backend::Headless : Backend::Sdl2);
+    device_start(model, headless ? headless_backend() : sdl2_backend());
     seed_new_settings();
     if (!wav_path.empty()) headless_audio_record(true);
     HostRun run;

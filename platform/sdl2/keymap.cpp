@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/sdl2/keymap.h"
 
 #include <SDL.h>
 
