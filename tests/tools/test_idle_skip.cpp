@@ -28,6 +28,7 @@ struct Recording {
     std::vector<uint64_t> pictures, sounds;
     std::vector<uint8_t> state;
     CoreIdleCounts counts{};
+    uint64_t probes_68k = 0;  // 68000 loops probed in this run
     uint16_t frames_seen = 0;  // the wait-loop cartridges' main-loop counter
 };
 
@@ -37,6 +38,7 @@ Recording record(const std::string& name, bool fast, bool skip) {
     if (fast) config.options |= OPT_FAST;
     config.idle_skip = skip;
     if (!start_testrom(name, config)) return r;
+    const uint64_t probed_before = core_idle_counts().cpu68k_probes;
     for (int f = 0; f < frames; ++f) {
         // Buttons change now and then, so that the demo's ship and the pad loops see input.
         runner_frame(f % 50 < 25 ? 0 : 0x19u);
@@ -46,6 +48,7 @@ Recording record(const std::string& name, bool fast, bool skip) {
     r.state.resize(core_state_size());
     EXPECT_EQ(core_state_save_memory(r.state.data(), r.state.size()), 0);
     r.counts = core_idle_counts();
+    r.probes_68k = r.counts.cpu68k_probes - probed_before;
     r.frames_seen = runner_ram16(0xFF0410);
     runner_stop();
     return r;
@@ -71,19 +74,23 @@ TEST(IdleSkip, SamePicturesSoundAndStateOnEveryCartridge) {
 // eight rounds would leave a third of each line to run), and their loops must still end (the
 // main loop runs once a frame). In the fast loop a Z80 waiting on its RAM is skipped across the
 // lines that its slices are cut into for the sound chips, even where one round outlasts a line,
-// as the demo's driver does between its drum samples.
+// as the demo's driver does between its drum samples. A wait on the V counter across many lines
+// is probed on a few lines only, not again on every line and every frame (the second cartridge
+// waits for another line every other frame).
 TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
     struct Case {
         const char* name;
         bool fast;
         int cpu68k_percent, z80_percent;  // the least share of each processor's cycles skipped
         bool wait_loop;                   // counts its main-loop rounds
+        int most_probes;                  // 68000 probes per frame at most; 0: any number
     };
     const Case cases[] = {
-        {"wait_vcount.bin", false, 75, 0, true}, {"wait_vcount.bin", true, 75, 0, true},
-        {"wait_status.bin", false, 75, 0, true}, {"wait_status.bin", true, 75, 0, true},
-        {"wait_z80.bin", false, 75, 50, true},   {"wait_z80.bin", true, 75, 70, true},
-        {"demo.bin", true, 0, 20, false},
+        {"wait_vcount.bin", false, 85, 0, true, 8}, {"wait_vcount.bin", true, 95, 0, true, 8},
+        {"wait_lines.bin", false, 85, 0, true, 8},  {"wait_lines.bin", true, 95, 0, true, 8},
+        {"wait_status.bin", false, 75, 0, true, 0}, {"wait_status.bin", true, 75, 0, true, 0},
+        {"wait_z80.bin", false, 75, 50, true, 0},   {"wait_z80.bin", true, 75, 70, true, 0},
+        {"demo.bin", true, 0, 20, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.fast ? ", fast loop" : ", accurate loop"));
@@ -94,6 +101,9 @@ TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
             << "the Z80's skipped share, at least " << c.z80_percent << " %";
         if (c.wait_loop) {
             EXPECT_GE(on.frames_seen, frames - 5);
+        }
+        if (c.most_probes > 0) {
+            EXPECT_LE(on.probes_68k, uint64_t(frames) * uint64_t(c.most_probes)) << "68000 probes";
         }
     }
 }
