@@ -114,6 +114,10 @@ struct LoopRounds {
     int32_t period;  // cycles of all `count` rounds
     uint8_t polls;   // status reads in them
     bool partial;    // the heads differ only in what a skip may set: data, address and flags
+    // A round that pulses the pads' TH lines (bit p for pad p) and the rising edges it makes;
+    // the ports hold what they held at the head, and the phase counters move.
+    uint8_t pads_written;
+    uint8_t edges[2];
     Round round[max_rounds];
 };
 
@@ -121,6 +125,9 @@ struct Probe68k {
     bool active;
     bool spoiled;
     int rounds;
+    uint8_t pads_written;
+    uint8_t pad_ports[5];  // the I/O bytes from the pads' data ports on, at the head
+    uint8_t pad_phase[2];
     int line_reads;   // V counter reads in the round, and the last one's answer and time
     uint8_t line_value;
     int32_t line_offset;  // cycles from the head
@@ -208,6 +215,8 @@ void note_read_68k(uint32_t address, int size) {
 // Loops proved idle, by address: their rounds, and what the rounds read.
 struct ProvedLoop {
     uint32_t pc;  // 0: empty (no loop closes at address 0)
+    uint32_t pads[2];      // the buttons held, for a loop that pulses the pads
+    uint8_t pad_ports[5];
     int read_count;
     LoopRead reads[max_loop_reads];
     LoopRounds rounds;
@@ -230,6 +239,10 @@ void remember(uint32_t pc, const LoopRounds& rounds) {
     e.rounds.period = rounds.period;
     e.rounds.polls = rounds.polls;
     e.rounds.partial = rounds.partial;
+    e.rounds.pads_written = rounds.pads_written;
+    std::copy_n(rounds.edges, 2, e.rounds.edges);
+    std::copy_n(pads, 2, e.pads);
+    std::copy_n(machine.ioports + 1, 5, e.pad_ports);
     std::copy_n(rounds.round, rounds.count, e.rounds.round);
     e.read_count = p68.read_count;
     for (int i = 0; i < p68.read_count; ++i) {
@@ -248,6 +261,9 @@ const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc, int& at) {
     for (int k = 0; k < e.rounds.count && at < 0; ++k)
         if ((e.rounds.round[k].poll & 7) == phase && e.rounds.round[k].head == now) at = k;
     if (at < 0) return nullptr;
+    if (e.rounds.pads_written && (!std::equal(e.pads, e.pads + 2, pads) ||
+                                  !std::equal(e.pad_ports, e.pad_ports + 5, machine.ioports + 1)))
+        return nullptr;
     for (int i = 0; i < e.read_count; ++i)
         if (read_now(e.reads[i]) != e.reads[i].value) return nullptr;
     return &e;
@@ -261,6 +277,19 @@ bool reads_line(const LoopRead* reads, int count) {
     return false;
 }
 
+// The pads' data ports, whose writes move only the TH line and the six-button protocol.
+int pad_port(uint32_t address) {
+    const uint32_t a = address & 0xFFFFFF;
+    return a >= 0xA10002 && a <= 0xA10005 ? int((a >> 1) & 15) - 1 : -1;
+}
+
+// Rounds from six-button phase `phase` that each make `edges` rising edges and read only in
+// phases that answer as a three-button pad does: all but 2 and 3, the counter wrapping at 256.
+int32_t rounds_before_six_button_phase(uint8_t phase, uint8_t edges) {
+    if (phase == 2 || phase == 3) return 0;
+    return int32_t((uint8_t(2 - phase) - 1) / edges);
+}
+
 // Charges the rounds that fit in what is left, starting at the head of round `at`, and leaves
 // the registers as after the last of them; a loop that reads the V counter only up to the next
 // line, whose rounds may read another value.
@@ -269,11 +298,13 @@ int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, b
     if (lr.period <= 0 || left < 0) return 0;
     // The run loop goes on while cycles are 0 or more, so it would have run all these rounds
     // and come back to the head with the cycles left over.
-    const int32_t whole = left / lr.period;
+    int32_t whole = left / lr.period;
+    for (int p = 0; p < 2; ++p)
+        if (lr.edges[p]) whole = std::min(whole, rounds_before_six_button_phase(machine.misc.pad_th_phase[p], lr.edges[p]));
     int32_t charged = whole * lr.period;
     unsigned polls = unsigned(whole) * lr.polls;
     int k = at;
-    if (lr.partial) {
+    if (lr.partial && !lr.pads_written) {
         // Less than one period is left, so this stops within `count` rounds.
         for (;;) {
             const int next = k + 1;
@@ -289,6 +320,11 @@ int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, b
     }
     if (charged <= 0) return 0;
     machine.misc.poll_counter = uint8_t(machine.misc.poll_counter + polls);
+    for (int p = 0; p < 2; ++p) {
+        if (!(lr.pads_written >> p & 1)) continue;
+        machine.misc.pad_th_phase[p] = uint8_t(machine.misc.pad_th_phase[p] + unsigned(whole) * lr.edges[p]);
+        if (core_options & OPT_SIX_BUTTON) machine.misc.pad_timeout[p] = 0;
+    }
     idle_skip.cpu68k_skipped += uint64_t(charged);
     if (k != at) {
         const Regs68k& r = lr.round[k].head;
@@ -441,6 +477,19 @@ int32_t skip_lines(Cpu68kContext* c, const LineLoop& l, int32_t left) {
     return charged;
 }
 
+// Whether a round that pulsed the pads can be repeated: one round, the ports as at its head, and
+// each phase counter it moved kept clear of the six-button phases throughout. Sets the edges.
+bool pad_round_repeats(LoopRounds& lr) {
+    if (lr.count != 1 || lr.polls != 0 || !std::equal(p68.pad_ports, p68.pad_ports + 5, machine.ioports + 1))
+        return false;
+    for (int p = 0; p < 2; ++p) {
+        const uint8_t edges = uint8_t(machine.misc.pad_th_phase[p] - p68.pad_phase[p]);
+        if (edges && rounds_before_six_button_phase(p68.pad_phase[p], edges) < 1) return false;
+        lr.edges[p] = edges;
+    }
+    return true;
+}
+
 uint32_t probe_read8(uint32_t a) {
     const int lines = p68.line_reads;
     note_read_68k(a, 1);
@@ -450,8 +499,13 @@ uint32_t probe_read8(uint32_t a) {
 }
 uint32_t probe_read16(uint32_t a) { note_read_68k(a, 2); return p68.read16(a); }
 uint32_t probe_read32(uint32_t a) { note_read_68k(a, 4); return p68.read32(a); }
-void probe_write8(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write8(a, v); }
-void probe_write16(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write16(a, v); }
+void note_write_68k(uint32_t a) {
+    const int p = pad_port(a);
+    if (p < 0) p68.spoiled = true;
+    else p68.pads_written = uint8_t(p68.pads_written | 1 << p);
+}
+void probe_write8(uint32_t a, uint32_t v) { note_write_68k(a); p68.write8(a, v); }
+void probe_write16(uint32_t a, uint32_t v) { note_write_68k(a); p68.write16(a, v); }
 void probe_write32(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write32(a, v); }
 
 void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
@@ -459,6 +513,9 @@ void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     p68.spoiled = false;
     p68.rounds = 0;
     p68.line_reads = 0;
+    p68.pads_written = 0;
+    std::copy_n(machine.ioports + 1, 5, p68.pad_ports);
+    std::copy_n(machine.misc.pad_th_phase, 2, p68.pad_phase);
     ++probes_68k;
     p68.read_count = 0;
     p68.pc = pc;
@@ -668,6 +725,13 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
                 lr.period = p68.head_cycles - left;
                 lr.polls = polls;
                 lr.partial = heads_settable(lr);
+                lr.pads_written = p68.pads_written;
+                lr.edges[0] = lr.edges[1] = 0;
+                if (p68.pads_written && !pad_round_repeats(lr)) {
+                    memo_reject(memo_68k, pc);
+                    stop_68k(c);
+                    return 0;
+                }
                 const bool line = reads_line(p68.reads, p68.read_count);
                 stop_68k(c);
                 // A round that began on another line may have read another V: probe again.
