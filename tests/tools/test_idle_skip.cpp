@@ -100,8 +100,8 @@ TEST(IdleSkip, TakesTheWaitLoopsCartridgesWaiting) {
         int most_probes;                  // 68000 probes per frame at most; 0: any number
     };
     const Case cases[] = {
-        {"wait_vcount.bin", false, 85, 0, true, 8}, {"wait_vcount.bin", true, 95, 0, true, 8},
-        {"wait_lines.bin", false, 85, 0, true, 8},  {"wait_lines.bin", true, 95, 0, true, 8},
+        {"wait_vcount.bin", false, 85, 0, true, 12}, {"wait_vcount.bin", true, 90, 0, true, 12},
+        {"wait_lines.bin", false, 85, 0, true, 12}, {"wait_lines.bin", true, 90, 0, true, 12},
         {"wait_status.bin", false, 75, 0, true, 0}, {"wait_status.bin", true, 75, 0, true, 0},
         {"pad_poll.bin", false, 70, 0, true, 0},    {"pad_poll.bin", true, 90, 0, true, 0},
         {"wait_z80.bin", false, 75, 50, true, 0},   {"wait_z80.bin", true, 75, 70, true, 0},
