@@ -21,12 +21,16 @@
 
 IdleSkip idle_skip;
 
+namespace {
+uint64_t probes_68k, probes_z80;  // loops probed since the program started
+}
+
 // Handing over unchanged pictures goes with it: off, every picture is drawn, for comparing.
 void core_set_idle_skip(bool on) { idle_skip.on = keep_unchanged_pictures = on; }
 
 CoreIdleCounts core_idle_counts() {
     return {idle_skip.cpu68k_cycles, idle_skip.cpu68k_skipped, idle_skip.z80_cycles, idle_skip.z80_skipped,
-            z80_ctx.instructions, idle_skip.pictures_kept, lines_kept};
+            z80_ctx.instructions, idle_skip.pictures_kept, lines_kept, probes_68k, probes_z80};
 }
 
 namespace {
@@ -110,6 +114,10 @@ struct LoopRounds {
     int32_t period;  // cycles of all `count` rounds
     uint8_t polls;   // status reads in them
     bool partial;    // the heads differ only in what a skip may set: data, address and flags
+    // A round that pulses the pads' TH lines (bit p for pad p) and the rising edges it makes;
+    // the ports hold what they held at the head, and the phase counters move.
+    uint8_t pads_written;
+    uint8_t edges[2];
     Round round[max_rounds];
 };
 
@@ -117,6 +125,12 @@ struct Probe68k {
     bool active;
     bool spoiled;
     int rounds;
+    uint8_t pads_written;
+    uint8_t pad_ports[5];  // the I/O bytes from the pads' data ports on, at the head
+    uint8_t pad_phase[2];
+    int line_reads;   // V counter reads in the round, and the last one's answer and time
+    uint8_t line_value;
+    int32_t line_offset;  // cycles from the head
     int read_count;  // max_loop_reads + 1: too many to keep
     LoopRead reads[max_loop_reads];
     uint32_t pc;
@@ -184,6 +198,10 @@ uint32_t read_now(const LoopRead& r) {
 void note_read_68k(uint32_t address, int size) {
     const uint32_t a = address & 0xFFFFFF;
     const ReadKind kind = read_kind(a, size);
+    if (kind == ReadKind::line) {
+        ++p68.line_reads;
+        p68.line_offset = p68.head_cycles - cpu68k_ctx.cycles;
+    }
     if (p68.read_count > max_loop_reads) return;
     for (int i = 0; i < p68.read_count; ++i)
         if (p68.reads[i].address == a && p68.reads[i].size == size) return;
@@ -197,6 +215,8 @@ void note_read_68k(uint32_t address, int size) {
 // Loops proved idle, by address: their rounds, and what the rounds read.
 struct ProvedLoop {
     uint32_t pc;  // 0: empty (no loop closes at address 0)
+    uint32_t pads[2];      // the buttons held, for a loop that pulses the pads
+    uint8_t pad_ports[5];
     int read_count;
     LoopRead reads[max_loop_reads];
     LoopRounds rounds;
@@ -219,6 +239,10 @@ void remember(uint32_t pc, const LoopRounds& rounds) {
     e.rounds.period = rounds.period;
     e.rounds.polls = rounds.polls;
     e.rounds.partial = rounds.partial;
+    e.rounds.pads_written = rounds.pads_written;
+    std::copy_n(rounds.edges, 2, e.rounds.edges);
+    std::copy_n(pads, 2, e.pads);
+    std::copy_n(machine.ioports + 1, 5, e.pad_ports);
     std::copy_n(rounds.round, rounds.count, e.rounds.round);
     e.read_count = p68.read_count;
     for (int i = 0; i < p68.read_count; ++i) {
@@ -237,6 +261,9 @@ const ProvedLoop* recall(const Cpu68kContext& c, uint32_t pc, int& at) {
     for (int k = 0; k < e.rounds.count && at < 0; ++k)
         if ((e.rounds.round[k].poll & 7) == phase && e.rounds.round[k].head == now) at = k;
     if (at < 0) return nullptr;
+    if (e.rounds.pads_written && (!std::equal(e.pads, e.pads + 2, pads) ||
+                                  !std::equal(e.pad_ports, e.pad_ports + 5, machine.ioports + 1)))
+        return nullptr;
     for (int i = 0; i < e.read_count; ++i)
         if (read_now(e.reads[i]) != e.reads[i].value) return nullptr;
     return &e;
@@ -250,6 +277,19 @@ bool reads_line(const LoopRead* reads, int count) {
     return false;
 }
 
+// The pads' data ports, whose writes move only the TH line and the six-button protocol.
+int pad_port(uint32_t address) {
+    const uint32_t a = address & 0xFFFFFF;
+    return a >= 0xA10002 && a <= 0xA10005 ? int((a >> 1) & 15) - 1 : -1;
+}
+
+// Rounds from six-button phase `phase` that each make `edges` rising edges and read only in
+// phases that answer as a three-button pad does: all but 2 and 3, the counter wrapping at 256.
+int32_t rounds_before_six_button_phase(uint8_t phase, uint8_t edges) {
+    if (phase == 2 || phase == 3) return 0;
+    return int32_t((uint8_t(2 - phase) - 1) / edges);
+}
+
 // Charges the rounds that fit in what is left, starting at the head of round `at`, and leaves
 // the registers as after the last of them; a loop that reads the V counter only up to the next
 // line, whose rounds may read another value.
@@ -258,11 +298,13 @@ int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, b
     if (lr.period <= 0 || left < 0) return 0;
     // The run loop goes on while cycles are 0 or more, so it would have run all these rounds
     // and come back to the head with the cycles left over.
-    const int32_t whole = left / lr.period;
+    int32_t whole = left / lr.period;
+    for (int p = 0; p < 2; ++p)
+        if (lr.edges[p]) whole = std::min(whole, rounds_before_six_button_phase(machine.misc.pad_th_phase[p], lr.edges[p]));
     int32_t charged = whole * lr.period;
     unsigned polls = unsigned(whole) * lr.polls;
     int k = at;
-    if (lr.partial) {
+    if (lr.partial && !lr.pads_written) {
         // Less than one period is left, so this stops within `count` rounds.
         for (;;) {
             const int next = k + 1;
@@ -278,6 +320,11 @@ int32_t skip_68k(Cpu68kContext* c, const LoopRounds& lr, int at, int32_t left, b
     }
     if (charged <= 0) return 0;
     machine.misc.poll_counter = uint8_t(machine.misc.poll_counter + polls);
+    for (int p = 0; p < 2; ++p) {
+        if (!(lr.pads_written >> p & 1)) continue;
+        machine.misc.pad_th_phase[p] = uint8_t(machine.misc.pad_th_phase[p] + unsigned(whole) * lr.edges[p]);
+        if (core_options & OPT_SIX_BUTTON) machine.misc.pad_timeout[p] = 0;
+    }
     idle_skip.cpu68k_skipped += uint64_t(charged);
     if (k != at) {
         const Regs68k& r = lr.round[k].head;
@@ -300,17 +347,176 @@ bool heads_settable(const LoopRounds& lr) {
     return true;
 }
 
-uint32_t probe_read8(uint32_t a) { note_read_68k(a, 1); return p68.read8(a); }
+// Loops of one compare or test on the V counter and a branch back to it: each round sets the
+// flags afresh, from the V value and the registers it names, and changes nothing else. So the
+// flags each V value leaves, once seen, tell every later round on that line, in any frame, with
+// those registers (a table for each of their values); a skip goes across all the lines seen at
+// once, each round reading the V value of its own read's time.
+constexpr int line_loop_count = 4;
+constexpr int max_loop_words = 6;
+struct LineLoop {
+    uint32_t pc;  // 0: empty
+    int words;
+    uint16_t code[max_loop_words];
+    uint16_t uses;  // the registers the compare reads: D0-D7 in bits 0-7, A0-A7 in 8-15
+    Regs68k regs;   // their values
+    int32_t period, offset;  // a round's cycles, and its V read's from the head
+    uint32_t seen[8];        // by V value: which flags below are known
+    uint8_t flags[256];
+};
+LineLoop line_loops[line_loop_count];
+unsigned line_loop_next;
+
+bool has(const uint32_t* bits, unsigned v) { return bits[v >> 5] >> (v & 31) & 1; }
+void set(uint32_t* bits, unsigned v) { bits[v >> 5] |= 1u << (v & 31); }
+
+// The code at `pc` if it is such a loop: CMP <ea>,Dn, CMPI #,<ea> or TST <ea>, on a data
+// register, (An) or an absolute address, then a conditional short branch back to it.
+int compare_loop(uint32_t pc, uint16_t* code, uint16_t& uses) {
+    const uint16_t op = uint16_t(bus_read16(pc));
+    const unsigned size = op >> 6 & 3, mode = op >> 3 & 7, reg = op & 7;
+    if (size == 3) return 0;
+    int words = 1;
+    uses = 0;
+    if ((op & 0xFF00) == 0x0C00) words += size == 2 ? 2 : 1;
+    else if ((op & 0xF100) == 0xB000) uses = uint16_t(1u << (op >> 9 & 7));
+    else if ((op & 0xFF00) != 0x4A00) return 0;
+    switch (mode) {
+    case 0: uses |= uint16_t(1u << reg); break;
+    case 2: uses |= uint16_t(0x100u << reg); break;
+    case 7:
+        if (reg > 1) return 0;
+        words += 1 + int(reg);
+        break;
+    default: return 0;
+    }
+    const uint16_t branch = uint16_t(bus_read16(pc + 2 * uint32_t(words)));
+    const uint32_t target = pc + 2 * uint32_t(words) + 2 + uint32_t(int8_t(branch));
+    if ((branch & 0xF000) != 0x6000 || (branch >> 8 & 15) < 2 || int8_t(branch) == 0 || target != pc) return 0;
+    ++words;
+    if (words > max_loop_words) return 0;
+    for (int i = 0; i < words; ++i) code[i] = uint16_t(bus_read16(pc + 2 * uint32_t(i)));
+    return words;
+}
+
+bool same_uses(const Regs68k& a, const Regs68k& b, uint16_t uses) {
+    for (int i = 0; i < 16; ++i)
+        if ((uses >> i & 1) && a.r[i] != b.r[i]) return false;
+    return true;
+}
+
+// The table for this loop and these values of the registers it compares with.
+LineLoop* line_loop_of(uint32_t pc, const Regs68k& regs) {
+    for (LineLoop& l : line_loops)
+        if (l.pc == pc && same_uses(l.regs, regs, l.uses)) return &l;
+    return nullptr;
+}
+
+// Notes the flags a round that read only the V counter left, if the loop is one of these; its
+// table is begun afresh when the loop's code, timing or registers differ from what it holds.
+LineLoop* learn_line(uint32_t pc, const Regs68k& head, const Regs68k& now, int32_t period) {
+    if (!may_remember(pc) || p68.read_count != 1 || p68.line_reads != 1) return nullptr;
+    Regs68k settled = head;
+    settled.flags = now.flags;
+    if (!(settled == now)) return nullptr;
+    uint16_t code[max_loop_words], uses;
+    const int words = compare_loop(pc, code, uses);
+    if (words == 0) return nullptr;
+    LineLoop* l = line_loop_of(pc, now);
+    if (!l || l->words != words || !std::equal(code, code + words, l->code) || l->uses != uses ||
+        l->period != period || l->offset != p68.line_offset) {
+        if (!l) l = &line_loops[line_loop_next++ % line_loop_count];
+        l->pc = pc;
+        l->words = words;
+        std::copy_n(code, words, l->code);
+        l->uses = uses;
+        l->regs = now;
+        l->period = period;
+        l->offset = p68.line_offset;
+        std::fill_n(l->seen, 8, 0u);
+    }
+    l->flags[p68.line_value] = now.flags;
+    set(l->seen, p68.line_value);
+    return l;
+}
+
+// The V counter a read at `cycles_left` would see.
+uint8_t vcount_at(int32_t cycles_left) {
+    const int32_t now = cpu68k_ctx.cycles;
+    cpu68k_ctx.cycles = cycles_left;
+    const int line = beam_line();
+    cpu68k_ctx.cycles = now;
+    return uint8_t(line >= beam.v_jump_line ? line - beam.v_jump_back : line);
+}
+
+// Charges the rounds that fit in `left` while every line their V reads fall on has been seen,
+// and leaves the flags of the last one.
+int32_t skip_lines(Cpu68kContext* c, const LineLoop& l, int32_t left) {
+    if (l.period <= 0) return 0;
+    for (int i = 0; i < l.words; ++i)
+        if (uint16_t(bus_read16(l.pc + 2 * uint32_t(i))) != l.code[i]) return 0;
+    int32_t charged = 0;
+    uint8_t flags = c->flags;
+    for (;;) {
+        const int32_t at = left - charged;
+        if (at < l.period) break;
+        const int32_t read = at - l.offset;
+        const uint8_t v = vcount_at(read);
+        if (!has(l.seen, v)) break;
+        const int32_t to_next = beam_cycles_to_next_line(read);
+        if (to_next <= 0) break;
+        int32_t rounds = at / l.period;
+        if (to_next != INT32_MAX) rounds = std::min(rounds, int32_t((int64_t(to_next) + l.period - 1) / l.period));
+        charged += rounds * l.period;
+        flags = l.flags[v];
+        if (to_next == INT32_MAX) break;
+    }
+    if (charged <= 0) return 0;
+    idle_skip.cpu68k_skipped += uint64_t(charged);
+    c->flags = flags;
+    return charged;
+}
+
+// Whether a round that pulsed the pads can be repeated: one round, the ports as at its head, and
+// each phase counter it moved kept clear of the six-button phases throughout. Sets the edges.
+bool pad_round_repeats(LoopRounds& lr) {
+    if (lr.count != 1 || lr.polls != 0 || !std::equal(p68.pad_ports, p68.pad_ports + 5, machine.ioports + 1))
+        return false;
+    for (int p = 0; p < 2; ++p) {
+        const uint8_t edges = uint8_t(machine.misc.pad_th_phase[p] - p68.pad_phase[p]);
+        if (edges && rounds_before_six_button_phase(p68.pad_phase[p], edges) < 1) return false;
+        lr.edges[p] = edges;
+    }
+    return true;
+}
+
+uint32_t probe_read8(uint32_t a) {
+    const int lines = p68.line_reads;
+    note_read_68k(a, 1);
+    const uint32_t v = p68.read8(a);
+    if (p68.line_reads != lines) p68.line_value = uint8_t(v);
+    return v;
+}
 uint32_t probe_read16(uint32_t a) { note_read_68k(a, 2); return p68.read16(a); }
 uint32_t probe_read32(uint32_t a) { note_read_68k(a, 4); return p68.read32(a); }
-void probe_write8(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write8(a, v); }
-void probe_write16(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write16(a, v); }
+void note_write_68k(uint32_t a) {
+    const int p = pad_port(a);
+    if (p < 0) p68.spoiled = true;
+    else p68.pads_written = uint8_t(p68.pads_written | 1 << p);
+}
+void probe_write8(uint32_t a, uint32_t v) { note_write_68k(a); p68.write8(a, v); }
+void probe_write16(uint32_t a, uint32_t v) { note_write_68k(a); p68.write16(a, v); }
 void probe_write32(uint32_t a, uint32_t v) { p68.spoiled = true; p68.write32(a, v); }
 
 void start_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     p68.active = true;
     p68.spoiled = false;
     p68.rounds = 0;
+    p68.line_reads = 0;
+    p68.pads_written = 0;
+    std::copy_n(machine.ioports + 1, 5, p68.pad_ports);
+    std::copy_n(machine.misc.pad_th_phase, 2, p68.pad_phase);
+    ++probes_68k;
     p68.read_count = 0;
     p68.pc = pc;
     p68.head_cycles = left;
@@ -449,6 +655,7 @@ void start_z80(Z80Context* c) {
     pz.spoiled = false;
     pz.outside_ram = false;
     pz.read_count = 0;
+    ++probes_z80;
     pz.pc = c->pc;
     pz.head_time = z80_time(c);
     pz.r = c->r;
@@ -506,11 +713,25 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
             ++p68.rounds;
             const uint8_t polls = uint8_t(machine.misc.poll_counter - p68.poll);
             const Regs68k now = regs_of(*c);
-            if (!p68.spoiled && now == p68.seen.round[0].head && (polls & 7) == 0) {
+            const Regs68k& head = p68.seen.round[0].head;
+            if (!p68.spoiled && polls == 0 && p68.rounds == 1)
+                if (const LineLoop* l = learn_line(pc, head, now, p68.head_cycles - left)) {
+                    stop_68k(c);
+                    memo_accept(memo_68k, pc);
+                    return skip_lines(c, *l, left);
+                }
+            if (!p68.spoiled && now == head && (polls & 7) == 0) {
                 LoopRounds& lr = p68.seen;
                 lr.period = p68.head_cycles - left;
                 lr.polls = polls;
                 lr.partial = heads_settable(lr);
+                lr.pads_written = p68.pads_written;
+                lr.edges[0] = lr.edges[1] = 0;
+                if (p68.pads_written && !pad_round_repeats(lr)) {
+                    memo_reject(memo_68k, pc);
+                    stop_68k(c);
+                    return 0;
+                }
                 const bool line = reads_line(p68.reads, p68.read_count);
                 stop_68k(c);
                 // A round that began on another line may have read another V: probe again.
@@ -531,6 +752,8 @@ int32_t idle_loop_68k(Cpu68kContext* c, uint32_t pc, int32_t left) {
     }
     if (left < 0) return 0;
     if (may_remember(pc)) {
+        if (const LineLoop* l = line_loop_of(pc, regs_of(*c)))
+            if (const int32_t charged = skip_lines(c, *l, left)) return charged;
         int at;
         if (const ProvedLoop* e = recall(*c, pc, at))
             return skip_68k(c, e->rounds, at, left, reads_line(e->reads, e->read_count));

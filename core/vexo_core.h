@@ -157,11 +157,12 @@ constexpr size_t core_work_ram_size = 0x10000;
 // same with it off; the switch exists for measuring and for checking that. On by default.
 void core_set_idle_skip(bool on);
 // Cycles run and cycles of them skipped, per processor, the Z80 instructions executed, and the
-// fast-loop pictures and accurate-loop lines handed over unchanged, since the last core_init.
+// fast-loop pictures and accurate-loop lines handed over unchanged, since the last core_init;
 struct CoreIdleCounts {
     uint64_t cpu68k_cycles, cpu68k_skipped;
     uint64_t z80_cycles, z80_skipped;
     uint64_t z80_instructions;
     uint64_t pictures_kept, lines_kept;
+    uint64_t cpu68k_probes, z80_probes;  // wait loops probed since the program started
 };
 CoreIdleCounts core_idle_counts();

@@ -24,14 +24,4 @@ main:
         bsr     scene_step
 2:      cmp.b   #96,VDP_HV
         bne.s   2b
-        move.l  #0xC0000000,VDP_CTRL
-        move.w  frames,%d0
-        not.w   %d0
-        and.w   #0x0EEE,%d0
-        move.w  %d0,VDP_DATA
-        addq.w  #1,frames
-        bra.s   main
-
-hblank: rte
-vblank: st      vflag
-        rte
+        line_reached_and_handlers

@@ -1,7 +1,8 @@
 // Frames per second on a folder of cartridges, as a user would run them: every cartridge in the
 // accurate and the fast loop, with and without sound, and the share of each processor's cycles
 // that idle skipping charged without emulating, the Z80 instructions each frame executed and the
-// share of pictures handed over unchanged: fast-loop frames, accurate-loop lines.
+// share of pictures handed over unchanged: fast-loop frames, accurate-loop lines, and the wait
+// loops probed each frame in either loop (both processors).
 //   vexo-bench corpus DIR [FRAMES, default 3000] [--no-idle-skip]
 #include <algorithm>
 #include <chrono>
@@ -78,14 +79,15 @@ int bench_corpus(int argc, char** argv) {
                 skip ? "on" : "off");
     std::printf("%-24s", "cartridge (fps)");
     for (const Mode& m : modes) std::printf(" %12s", m.name);
-    std::printf(" %9s %9s %9s %9s %11s %9s %9s\n", "68k skip", "z80 skip", "68k fast", "z80 fast", "z80 ins/f",
-                "lines kept", "fast kept");
+    std::printf(" %9s %9s %9s %9s %11s %9s %9s %9s %9s\n", "68k skip", "z80 skip", "68k fast", "z80 fast",
+                "z80 ins/f", "lines kept", "fast kept", "probes/f", "fast p/f");
     std::vector<double> fps[mode_count];
     for (const std::string& path : carts) {
         std::printf("%-24s", std::filesystem::path(path).filename().string().c_str());
         double skipped[2][2] = {};  // [fast][processor], with sound
         double z80_per_frame = 0;   // fast loop, with sound
         double kept = 0, lines = 0;
+        double probes[2] = {};  // [fast], with sound
         for (int m = 0; m < mode_count; ++m) {
             RunnerConfig config;
             if (modes[m].fast) config.options |= OPT_FAST;
@@ -99,6 +101,7 @@ int bench_corpus(int argc, char** argv) {
                 std::printf(" %12s", "-");
                 continue;
             }
+            const CoreIdleCounts before = core_idle_counts();
             const auto t0 = std::chrono::steady_clock::now();
             for (long f = 0; f < frames; ++f) runner_frame(0, true, false);
             const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -110,6 +113,8 @@ int bench_corpus(int argc, char** argv) {
             if (modes[m].sound) {
                 skipped[modes[m].fast][0] = share(counts.cpu68k_skipped, counts.cpu68k_cycles);
                 skipped[modes[m].fast][1] = share(counts.z80_skipped, counts.z80_cycles);
+                probes[modes[m].fast] = double(counts.cpu68k_probes - before.cpu68k_probes + counts.z80_probes -
+                                               before.z80_probes) / double(frames);
                 if (modes[m].fast) {
                     z80_per_frame = double(counts.z80_instructions) / double(frames);
                     kept = share(counts.pictures_kept, uint64_t(frames));
@@ -120,8 +125,8 @@ int bench_corpus(int argc, char** argv) {
             std::printf(" %12.0f", rate);
             std::fflush(stdout);
         }
-        std::printf(" %8.1f%% %8.1f%% %8.1f%% %8.1f%% %11.0f %8.1f%% %8.1f%%\n", skipped[0][0], skipped[0][1],
-                    skipped[1][0], skipped[1][1], z80_per_frame, lines, kept);
+        std::printf(" %8.1f%% %8.1f%% %8.1f%% %8.1f%% %11.0f %8.1f%% %8.1f%% %9.1f %9.1f\n", skipped[0][0],
+                    skipped[0][1], skipped[1][0], skipped[1][1], z80_per_frame, lines, kept, probes[0], probes[1]);
     }
     std::printf("%-24s", "median");
     for (int m = 0; m < mode_count; ++m) std::printf(" %12.0f", median(fps[m]));
