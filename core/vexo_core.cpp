@@ -55,6 +55,21 @@ bool core_cart_ram_changed() {
     return changed;
 }
 
+namespace {
+
+// The fast loop draws its picture whole at the end of the frame; its lines then leave through
+// the line output as the accurate loop's do, skips included.
+void hand_over_fast_frame(CoreLineFn line) {
+    const int back = screen_cells() == 40 ? 0 : 32;
+    const uint16_t* first = fast_frame + 8 * fast_frame_width + 8 - back;
+    for (int y = 0; y < beam.picture_lines; ++y) {
+        const int32_t skip = line(y, first + y * fast_frame_width);
+        if (skip > 0) y += skip;
+    }
+}
+
+}  // namespace
+
 int32_t core_frame(const CoreFrame& frame) {
     pads[0] = frame.pads[0];
     pads[1] = frame.pads[1];
@@ -63,6 +78,7 @@ int32_t core_frame(const CoreFrame& frame) {
     line_callback = frame.line;
     machine_frame();
     line_callback = nullptr;
+    if (frame.render && frame.line && (core_options & OPT_FAST)) hand_over_fast_frame(frame.line);
     sound_buffer = nullptr;
     return frame.sound ? samples_per_frame : 0;
 }
@@ -89,14 +105,6 @@ int32_t core_sound_rate() { return sound_rate; }
 int32_t core_samples_per_frame() { return samples_per_frame; }
 
 int core_picture_lines() { return beam.picture_lines; }
-
-const uint16_t* core_fast_line(int y) {
-    if (y < 0) y = 0;
-    if (y >= beam.picture_lines) y = beam.picture_lines - 1;
-    int back = screen_cells() == 40 ? 0 : 32;
-    return fast_frame + (8 + y) * fast_frame_width + 8 - back;
-}
-static_assert(core_fast_line_pitch == fast_frame_width);
 
 int core_screen_cells() { return screen_cells(); }
 
