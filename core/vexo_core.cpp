@@ -114,39 +114,12 @@ void core_line_to_rgb888(const uint16_t* in, uint32_t* out, int count) { rgb565_
 
 namespace {
 
-// Wraps the caller's stream so that a short transfer anywhere in the walk is noticed: the block
-// walk itself carries on past one.
-struct CheckedStream {
-    void* stream;
-    CoreStreamFn fn;
-    bool loading;
-    bool failed;
-};
-
-size_t checked_transfer(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<CheckedStream*>(file);
-    size_t n = s->fn(buffer, size, count, s->stream);
-    // Only a file that ends before a block older files lack is of that age: a save must be whole.
-    if (n != count && !(s->loading && state_optional_block)) s->failed = true;
-    return n;
-}
-
 int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
-    // A state file the frontend left open would otherwise be closed under it.
-    void* saved_file = state_file;
-    uint32_t saved_mode = state_mode;
-    StateStreamFn saved_read = state_read, saved_write = state_write;
-    CheckedStream checked{stream, fn, (mode & STATE_SAVE) == 0, false};
-    state_file = &checked;
-    state_mode = mode;
-    if (mode & STATE_SAVE) state_write = checked_transfer;
-    else state_read = checked_transfer;
-    state_save_load();
-    state_file = saved_file;
-    state_mode = saved_mode;
-    state_read = saved_read;
-    state_write = saved_write;
-    return checked.failed ? 1 : 0;
+    StateIo io{stream, fn, mode};
+    state_save_load(io);
+    // The picture height of the loaded registers.
+    if (mode & STATE_LOAD) beam_frame_start();
+    return io.failed ? 1 : 0;
 }
 
 }  // namespace
