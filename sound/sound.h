@@ -19,7 +19,15 @@ void sound_set_time(int32_t master_clock);
 // Adds the frame's tone-generator and FM output to sound_buffer (end of machine_frame).
 void sound_frame_end();
 
+// A register write reaches a chip from the bus, which first brings the chip's output up to the
+// write's time (sound_set_time, then the catch-up) when the write changes what it sounds.
+void sound_catch_up();
+void sound_catch_up_psg();
 void ym2612_write(int port, uint8_t value);
+// Whether that write changes what the chip sounds (its timers do not, an address write alone
+// does not), and whether the chip is rated and running at all.
+bool ym2612_write_is_heard(int port, uint8_t value);
+bool ym2612_ready();
 uint8_t ym2612_read_status();
 // The chip's reset pin, wired to the Z80's reset line: keys off, registers and timers cleared.
 void ym2612_reset_pin();
