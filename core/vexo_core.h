@@ -8,6 +8,12 @@
 //     -> core_eject -> free the image -> core_cart_ram (write the file) -> core_exit
 //
 // There is one machine; nothing here may be called from two threads or during a frame.
+//
+// All of it is in vexo_core.cpp, which hands each call on: loading and inserting to
+// cartridge.cpp and machine.cpp (init, reset, region), the frame to frame.cpp (both loops) and
+// the chips behind bus.cpp and z80_side.cpp, save states to savestate.cpp (the block walk) and
+// state_stream.cpp (states in memory), the idle counts to idle_skip.cpp; the record they all
+// work on is in core/state.h.
 #pragma once
 
 #include <cstddef>
@@ -88,9 +94,9 @@ constexpr int32_t core_max_sample_frames(int32_t rate) { return rate / 50 + 1; }
 
 // Lines in the last frame's picture: 224, or 240 when a 50 Hz machine runs the 240-line mode
 // (register 1 bit 3). The line output delivered that many lines. Also right after a reset (224)
-// and a state load (what its registers ask for). Unlike
-// the rest of this face it may be called from the line callback, where it is the height of the
-// frame being drawn: fixed at the frame's start, before the first line.
+// and a state load (what its registers ask for). Unlike the rest of this face it may be called
+// from the line callback, where it is the height of the frame being drawn: fixed at the frame's
+// start, before the first line.
 int core_picture_lines();
 // 40 or 32 cells: the width of the picture in the line output is 8 times this.
 int core_screen_cells();
