@@ -181,10 +181,22 @@ static void bank_write(uint32_t a, uint8_t bank) {
 // The 68000's frame cycle in master clocks, for the sound chips' writes.
 static void sound_time_68k() { sound_set_time((cycles_68k_done + cpu68k_budget - cpu68k_ctx.cycles) * 7); }
 
+void fm_port_write(int port, uint8_t value) {
+    if (!(core_options & OPT_YM2612)) return;
+    if (ym2612_write_is_heard(port, value)) sound_catch_up();
+    ym2612_write(port, value);
+}
+
+void psg_port_write(uint8_t value) {
+    if (!(core_options & OPT_SN76496)) return;
+    sound_catch_up_psg();
+    sn76496_write(value);
+}
+
 void io_write8(uint32_t a, uint8_t v) {
     if (a == 0xC00011 || a == 0xA07F11) {
         sound_time_68k();
-        if (core_options & OPT_SN76496) sn76496_write(v);
+        psg_port_write(v);
         return;
     }
     if (a >= 0xC00000 && a <= 0xC0001F) {
@@ -197,7 +209,7 @@ void io_write8(uint32_t a, uint8_t v) {
     }
     if (a >= 0xA04000 && a <= 0xA04003) {
         sound_time_68k();
-        if (core_options & OPT_YM2612) ym2612_write(int(a & 3), v);
+        fm_port_write(int(a & 3), v);
         return;
     }
     if (a >= 0xA10000 && a <= 0xA1001F) {
@@ -215,7 +227,10 @@ void io_write8(uint32_t a, uint8_t v) {
         if (!(v & 1)) {
             z80_reset();
             sound_time_68k();
-            if (core_options & OPT_YM2612) ym2612_reset_pin();
+            if ((core_options & OPT_YM2612) && ym2612_ready()) {
+                sound_catch_up();
+                ym2612_reset_pin();
+            }
         }
         machine.misc.z80_reset_held = (v & 1) ^ 1;
         return;

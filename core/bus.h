@@ -17,5 +17,9 @@ uint16_t io_read16(uint32_t address);
 void io_write8(uint32_t address, uint8_t value);
 void io_write16(uint32_t address, uint16_t value);
 uint8_t pad_read(int pad);
+// The sound chips' ports as both processors' writes reach them, after sound_set_time: a write
+// that changes what a chip sounds first brings the chip's output up to that time.
+void fm_port_write(int port, uint8_t value);
+void psg_port_write(uint8_t value);
 
 extern uint8_t z80_read_flag;

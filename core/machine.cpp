@@ -25,17 +25,7 @@ int machine_init() {
     return 0;
 }
 
-// The default streams are the core's own FILE* streams, which it may close; a frontend that
-// replaced them owns its stream and closes it itself.
-static const StateStreamFn default_state_read = state_read;
-
 int cartridge_insert(uint8_t* image, uint32_t size) {
-    if (state_read == default_state_read) {
-        state_close();
-    } else {
-        state_file = nullptr;
-        state_mode = 0;
-    }
     machine.rom = image;
     machine.romsize = image ? size : 0;
     state_set_cartridge(image, machine.romsize);

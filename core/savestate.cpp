@@ -10,8 +10,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/atomic_file.h"
-#include "core/machine.h"
 #include "core/state.h"
 #include "core/z80_side.h"
 #include "sound/sound.h"
@@ -21,23 +19,12 @@
 // The raw blocks are memory images of little-endian words.
 static_assert(std::endian::native == std::endian::little);
 
-namespace {
-
-size_t stream_read(void* buffer, size_t size, size_t count, void* file) {
+size_t state_file_read(void* buffer, size_t size, size_t count, void* file) {
     return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
 }
-size_t stream_write(void* buffer, size_t size, size_t count, void* file) {
+size_t state_file_write(void* buffer, size_t size, size_t count, void* file) {
     return std::fwrite(buffer, size, count, static_cast<std::FILE*>(file));
 }
-
-}  // namespace
-
-void* state_file;
-uint32_t state_mode;
-StateStreamFn state_read = stream_read;
-StateStreamFn state_write = stream_write;
-StateBlockFn state_block;
-bool state_optional_block;
 
 namespace {
 
@@ -74,16 +61,17 @@ constexpr int32_t z80_max_carry = 128;
 bool is_saving(uint32_t mode) { return mode & STATE_SAVE; }
 bool is_loading(uint32_t mode) { return !(mode & STATE_SAVE) && (mode & STATE_LOAD); }
 
-int transfer(void* data, uint32_t length, const char* name) {
-    return state_block ? state_block(data, length, name) : 1;
+// Through the stream: 0 when all of it moved.
+int move(StateIo& io, void* data, uint32_t length) {
+    const bool moves = io.fn && (is_saving(io.mode) || is_loading(io.mode));
+    const size_t n = moves ? io.fn(data, 1, length, io.stream) : 0;
+    if (n == length) return 0;
+    if (!(is_loading(io.mode) && io.optional)) io.failed = true;
+    return 1;
 }
 
-int default_block(void* data, uint32_t length, const char*) {
-    if (!state_file) return 1;
-    size_t n = is_saving(state_mode) ? state_write(data, 1, length, state_file)
-             : is_loading(state_mode) ? state_read(data, 1, length, state_file)
-                                      : 0;
-    return n == length ? 0 : 1;
+int transfer(StateIo& io, void* data, uint32_t length, const char* name) {
+    return io.block ? io.block(data, length, name) : move(io, data, length);
 }
 
 void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
@@ -251,37 +239,36 @@ void sanitize_video() {
 
 }  // namespace
 
-int state_blocks(uint32_t mode, uint32_t version) {
-    if (!(mode & STATE_PROCESS)) return 0;
-    const bool saving = is_saving(mode), loading = is_loading(mode);
+int state_blocks(StateIo& io, uint32_t version) {
+    if (!(io.mode & STATE_PROCESS)) return 0;
+    const bool saving = is_saving(io.mode), loading = is_loading(io.mode);
     Machine& m = machine;
     m.misc.scanline = 0;
 
-    transfer(m.ram, sizeof m.ram, "ram");
-    transfer(m.vram, sizeof m.vram, "vram");
-    transfer(m.zram, sizeof m.zram, "zram");
-    transfer(m.cram, sizeof m.cram, "cram");
-    transfer(m.vsram, sizeof m.vsram, "vsram");
+    transfer(io, m.ram, sizeof m.ram, "ram");
+    transfer(io, m.vram, sizeof m.vram, "vram");
+    transfer(io, m.zram, sizeof m.zram, "zram");
+    transfer(io, m.cram, sizeof m.cram, "cram");
+    transfer(io, m.vsram, sizeof m.vsram, "vsram");
     if (version < version_full) {
         if (loading)
             for (int i = 0; i < 64; ++i) m.highpal[i] = colour_convert(m.cram[i]);
     } else {
-        transfer(m.highpal, sizeof m.highpal, "highpal");
+        transfer(io, m.highpal, sizeof m.highpal, "highpal");
     }
 
     // A short read leaves the rest of the registers as they were.
     uint8_t cpu[cpu_block_size];
     cpu_encode(cpu);
-    transfer(cpu, cpu_block_size, "cpu");
+    transfer(io, cpu, cpu_block_size, "cpu");
     if (loading) cpu_decode(cpu);
 
     const uint8_t pal_before = m.misc.pal;
-    transfer(&m.misc, sizeof m.misc, "misc");
-    transfer(&m.video, sizeof m.video, "video");
+    transfer(io, &m.misc, sizeof m.misc, "misc");
+    transfer(io, &m.video, sizeof m.video, "video");
     if (loading) {
         sanitize_misc(pal_before);
         sanitize_video();
-        beam_frame_start();  // the picture height of the loaded registers
         ++vdp_generation;
     }
 
@@ -296,22 +283,22 @@ int state_blocks(uint32_t mode, uint32_t version) {
         uint8_t z80[z80_block_size] = {};
         if (saving) {
             z80_encode(z80);
-            transfer(z80, z80_block_size, "cpu_z80");
+            transfer(io, z80, z80_block_size, "cpu_z80");
         } else if (loading) {
-            if (transfer(z80, z80_block_size, "cpu_z80") != 0) z80_reset();
+            if (transfer(io, z80, z80_block_size, "cpu_z80") != 0) z80_reset();
             else if (std::memcmp(z80, z80_block_marker, 4) == 0) z80_decode(z80);
             else z80_restart_in_irq();
         } else {
-            transfer(z80, z80_block_size, "cpu_z80");
+            transfer(io, z80, z80_block_size, "cpu_z80");
         }
     }
     if (core_options & (OPT_YM2612 | OPT_SN76496)) {
-        transfer(sn76496_state_block(), sn_block_size, "SN76496state");
+        transfer(io, sn76496_state_block(), sn_block_size, "SN76496state");
         if (loading) sn76496_post_load();
     }
     const bool fm = core_options & OPT_YM2612;
     if (fm) {
-        transfer(ym2612_state_block(), ym_block_size, "YM2612state");
+        transfer(io, ym2612_state_block(), ym_block_size, "YM2612state");
         if (loading) ym2612_post_load();
     }
     if (core_options & (OPT_YM2612 | OPT_SN76496)) {
@@ -321,9 +308,9 @@ int state_blocks(uint32_t mode, uint32_t version) {
         std::memcpy(ext, ext_marker, 4);
         if (fm) ym2612_save_extra(ext + 4);
         sound_output_state(ext + sound_ext_stage);
-        state_optional_block = true;
-        const bool read = transfer(ext, sound_ext_size, "sound_ext") == 0;
-        state_optional_block = false;
+        io.optional = true;
+        const bool read = transfer(io, ext, sound_ext_size, "sound_ext") == 0;
+        io.optional = false;
         if (loading && read && has_marker(ext)) {
             if (fm) ym2612_load_extra(ext + 4);
             sound_output_load(ext + sound_ext_stage);
@@ -332,9 +319,9 @@ int state_blocks(uint32_t mode, uint32_t version) {
         uint8_t steps[sound_steps_size] = {};
         std::memcpy(steps, ext_marker, 4);
         sound_resampler_state(steps + 4);
-        state_optional_block = true;
-        const bool read_steps = read && transfer(steps, sound_steps_size, "sound_steps") == 0;
-        state_optional_block = false;
+        io.optional = true;
+        const bool read_steps = read && transfer(io, steps, sound_steps_size, "sound_steps") == 0;
+        io.optional = false;
         if (loading && read_steps && has_marker(steps)) sound_resampler_load(steps + 4);
     }
     return 0;
@@ -394,7 +381,7 @@ void state_seal(uint8_t* data, size_t size) {
     put32(data + identity_at + 12, body_crc(data, size));
 }
 
-int state_save_load() {
+int state_save_load(StateIo& io) {
     uint8_t header[state_header_size] = {'V', 'e', 'x', 'o'};
     put32(header + 8, core_version);
     put32(header + 12, header_extra);
@@ -402,36 +389,12 @@ int state_save_load() {
     header[identity_at + 3] = identity_plain;
     put32(header + identity_at + 4, cart_crc);
     put32(header + identity_at + 8, cart_size);
-    if (is_saving(state_mode)) {
-        if (state_file) state_write(header, 1, sizeof header, state_file);
-    } else if (is_loading(state_mode)) {
-        if (state_file) state_read(header, 1, sizeof header, state_file);
-    }
-    state_block = default_block;
-    state_blocks(state_mode, get32(header + 8));
-    state_block = nullptr;
+    move(io, header, sizeof header);
+    state_blocks(io, get32(header + 8));
     return 0;
 }
 
-void state_close() {
-    if (state_file) std::fclose(static_cast<std::FILE*>(state_file));
-    state_file = nullptr;
-    state_mode = 0;
-}
-
 namespace {
-
-// A write error sticks to the stream, so one look after the walk sees any short block.
-bool write_state(std::FILE* f, void* opened) {
-    *static_cast<bool*>(opened) = true;
-    state_close();
-    state_file = f;
-    state_mode = STATE_SAVE | STATE_PROCESS;
-    state_save_load();
-    state_file = nullptr;
-    state_mode = 0;
-    return !std::ferror(f);
-}
 
 size_t counted;
 int counting_block(void*, uint32_t length, const char*) {
@@ -444,11 +407,11 @@ int counting_block(void*, uint32_t length, const char*) {
 StateSizes state_sizes(uint32_t version) {
     // The walk in neither mode moves no data, only the scanline it zeroes for the file.
     const int16_t scanline = machine.misc.scanline;
-    StateBlockFn saved = state_block;
     counted = state_header_size;
-    state_block = counting_block;
-    state_blocks(STATE_PROCESS, version);
-    state_block = saved;
+    StateIo io;
+    io.mode = STATE_PROCESS;
+    io.block = counting_block;
+    state_blocks(io, version);
     machine.misc.scanline = scanline;
     StateSizes s{counted, counted, counted};
     if (version >= version_full && (core_options & (OPT_YM2612 | OPT_SN76496))) {
@@ -456,24 +419,4 @@ StateSizes state_sizes(uint32_t version) {
         s.plain = s.before_steps - sound_ext_size;
     }
     return s;
-}
-
-int state_save_path(const char* path) {
-    if (!path) return 1;
-    bool opened = false;
-    if (atomic_write_file(path, write_state, &opened)) return 0;
-    return opened ? 2 : 1;
-}
-
-int state_load_path(const char* path) {
-    // A FIFO would block the open and a device never ends.
-    if (!is_regular_file(path)) return 1;
-    state_close();
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 1;
-    state_file = f;
-    state_mode = STATE_LOAD | STATE_PROCESS;
-    state_save_load();
-    state_close();
-    return 0;
 }

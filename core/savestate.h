@@ -1,11 +1,11 @@
 // Save states: a 32-byte header and the machine's blocks back to back, written or read through
-// replaceable stream callbacks.
+// stream callbacks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// state_mode bits; the frontend sets 5 to save and 6 to load.
+// StateIo mode bits: 5 saves, 6 loads.
 enum StateMode : uint32_t {
     STATE_SAVE = 1,
     STATE_LOAD = 2,
@@ -18,14 +18,21 @@ using StateStreamFn = size_t (*)(void* buffer, size_t size, size_t count, void* 
 // (data, length, block name) -> 0 on success.
 using StateBlockFn = int (*)(void* data, uint32_t length, const char* name);
 
-extern void* state_file;  // a FILE* unless the stream callbacks are replaced
-extern uint32_t state_mode;
-extern StateStreamFn state_read;   // default: fread
-extern StateStreamFn state_write;  // default: fwrite
-extern StateBlockFn state_block;   // installed only while state_save_load runs
-// Set while the walk transfers a block that older files lack: a short read then only means
-// that the file is of that age.
-extern bool state_optional_block;
+// One walk over the state: `fn` writes to `stream` when saving and reads from it when loading.
+// `block`, when set, is handed every block instead (the stream then sees only the header).
+// The walk sets `optional` while it moves a block that older files lack, and `failed` when a
+// transfer comes up short, except for such a block in a load: a file may end before it.
+struct StateIo {
+    void* stream = nullptr;
+    StateStreamFn fn = nullptr;
+    uint32_t mode = 0;
+    StateBlockFn block = nullptr;
+    bool optional = false;
+    bool failed = false;
+};
+
+size_t state_file_read(void* buffer, size_t size, size_t count, void* file);   // a FILE*
+size_t state_file_write(void* buffer, size_t size, size_t count, void* file);  // a FILE*
 
 constexpr size_t state_header_size = 32;
 
@@ -42,12 +49,10 @@ const char* state_identity_refusal(const uint8_t* data, size_t size);
 // left as it is. Worth its cost for files, not for the states a frontend keeps every frame.
 void state_seal(uint8_t* data, size_t size);
 
-int state_save_load();
-int state_blocks(uint32_t mode, uint32_t version);
-
-// Closes an open state file (with fclose) and clears state_file and state_mode; for use when
-// the cartridge changes. A frontend with its own stream closes its stream itself instead.
-void state_close();
+// The header, then the blocks. After a load the caller restarts the beam (beam_frame_start)
+// for the picture height of the loaded registers.
+int state_save_load(StateIo& io);
+int state_blocks(StateIo& io, uint32_t version);
 
 // The bytes a file of `version` holds for the current options, without and with the blocks
 // that only newer files carry.
@@ -57,7 +62,7 @@ struct StateSizes {
 };
 StateSizes state_sizes(uint32_t version);
 
-// The whole round for the runner: open the file, save or load, close. 0 ok, 1 cannot open
+// The whole round for the tools (core/state_path.cpp): open the file, save or load, close. 0 ok, 1 cannot open
 // (or not a regular file, for a load), 2 the save failed: the file at `path` is then as it was.
 int state_save_path(const char* path);
 int state_load_path(const char* path);

@@ -55,6 +55,21 @@ bool core_cart_ram_changed() {
     return changed;
 }
 
+namespace {
+
+// The fast loop draws its picture whole at the end of the frame; its lines then leave through
+// the line output as the accurate loop's do, skips included.
+void hand_over_fast_frame(CoreLineFn line) {
+    const int back = screen_cells() == 40 ? 0 : 32;
+    const uint16_t* first = fast_frame + 8 * fast_frame_width + 8 - back;
+    for (int y = 0; y < beam.picture_lines; ++y) {
+        const int32_t skip = line(y, first + y * fast_frame_width);
+        if (skip > 0) y += skip;
+    }
+}
+
+}  // namespace
+
 int32_t core_frame(const CoreFrame& frame) {
     pads[0] = frame.pads[0];
     pads[1] = frame.pads[1];
@@ -63,6 +78,7 @@ int32_t core_frame(const CoreFrame& frame) {
     line_callback = frame.line;
     machine_frame();
     line_callback = nullptr;
+    if (frame.render && frame.line && (core_options & OPT_FAST)) hand_over_fast_frame(frame.line);
     sound_buffer = nullptr;
     return frame.sound ? samples_per_frame : 0;
 }
@@ -90,14 +106,6 @@ int32_t core_samples_per_frame() { return samples_per_frame; }
 
 int core_picture_lines() { return beam.picture_lines; }
 
-const uint16_t* core_fast_line(int y) {
-    if (y < 0) y = 0;
-    if (y >= beam.picture_lines) y = beam.picture_lines - 1;
-    int back = screen_cells() == 40 ? 0 : 32;
-    return fast_frame + (8 + y) * fast_frame_width + 8 - back;
-}
-static_assert(core_fast_line_pitch == fast_frame_width);
-
 int core_screen_cells() { return screen_cells(); }
 
 void core_line_to_rgb888(const uint16_t* in, uint32_t* out, int count) { rgb565_to_console_xrgb(in, out, count); }
@@ -106,39 +114,12 @@ void core_line_to_rgb888(const uint16_t* in, uint32_t* out, int count) { rgb565_
 
 namespace {
 
-// Wraps the caller's stream so that a short transfer anywhere in the walk is noticed: the block
-// walk itself carries on past one.
-struct CheckedStream {
-    void* stream;
-    CoreStreamFn fn;
-    bool loading;
-    bool failed;
-};
-
-size_t checked_transfer(void* buffer, size_t size, size_t count, void* file) {
-    auto* s = static_cast<CheckedStream*>(file);
-    size_t n = s->fn(buffer, size, count, s->stream);
-    // Only a file that ends before a block older files lack is of that age: a save must be whole.
-    if (n != count && !(s->loading && state_optional_block)) s->failed = true;
-    return n;
-}
-
 int run_state(void* stream, CoreStreamFn fn, uint32_t mode) {
-    // A state file the frontend left open would otherwise be closed under it.
-    void* saved_file = state_file;
-    uint32_t saved_mode = state_mode;
-    StateStreamFn saved_read = state_read, saved_write = state_write;
-    CheckedStream checked{stream, fn, (mode & STATE_SAVE) == 0, false};
-    state_file = &checked;
-    state_mode = mode;
-    if (mode & STATE_SAVE) state_write = checked_transfer;
-    else state_read = checked_transfer;
-    state_save_load();
-    state_file = saved_file;
-    state_mode = saved_mode;
-    state_read = saved_read;
-    state_write = saved_write;
-    return checked.failed ? 1 : 0;
+    StateIo io{stream, fn, mode};
+    state_save_load(io);
+    // The picture height of the loaded registers.
+    if (mode & STATE_LOAD) beam_frame_start();
+    return io.failed ? 1 : 0;
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 //     -> core_eject -> free the image -> core_cart_ram (write the file) -> core_exit
 //
 // There is one machine; nothing here may be called from two threads or during a frame.
+//
+// All of it is in vexo_core.cpp, which hands each call on: loading and inserting to
+// cartridge.cpp and machine.cpp (init, reset, region), the frame to frame.cpp (both loops) and
+// the chips behind bus.cpp and z80_side.cpp, save states to savestate.cpp (the block walk) and
+// state_stream.cpp (states in memory), the idle counts to idle_skip.cpp; the record they all
+// work on is in core/state.h.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +29,8 @@ struct CoreConfig {
 };
 
 // What one frame is handed. `line` receives lines 0 .. core_picture_lines() - 1 as they are drawn
-// (null: the picture is drawn but goes nowhere); `sound` has room for core_max_sample_frames(rate) sample frames, or is
+// (in fast mode, OPT_FAST, all of them after the frame's emulation; null: the picture is drawn
+// but goes nowhere); `sound` has room for core_max_sample_frames(rate) sample frames, or is
 // null for no sound this frame.
 struct CoreFrame {
     uint32_t pads[2] = {0, 0};
@@ -86,21 +93,15 @@ int32_t core_samples_per_frame();
 constexpr int32_t core_max_sample_frames(int32_t rate) { return rate / 50 + 1; }
 
 // Lines in the last frame's picture: 224, or 240 when a 50 Hz machine runs the 240-line mode
-// (register 1 bit 3). The line output delivered that many lines, and core_fast_line takes y
-// below it. Also right after a reset (224) and a state load (what its registers ask for). Unlike
-// the rest of this face it may be called from the line callback, where it is the height of the
-// frame being drawn: fixed at the frame's start, before the first line.
+// (register 1 bit 3). The line output delivered that many lines. Also right after a reset (224)
+// and a state load (what its registers ask for). Unlike the rest of this face it may be called
+// from the line callback, where it is the height of the frame being drawn: fixed at the frame's
+// start, before the first line.
 int core_picture_lines();
-// After a rendered frame in fast mode (OPT_FAST) the picture is only in the fast renderer's
-// frame: line y (0 .. core_picture_lines() - 1) as 320 pixels laid out as the line output hands
-// them (in 32-cell mode 32 border pixels, 256 picture, 32 border). Lines are
-// core_fast_line_pitch pixels apart.
-const uint16_t* core_fast_line(int y);
-constexpr int core_fast_line_pitch = 328;
 // 40 or 32 cells: the width of the picture in the line output is 8 times this.
 int core_screen_cells();
 
-// Pixels of the line output or the fast frame (RGB 5-6-5, as the handheld shows them) to
+// Pixels of the line output (RGB 5-6-5, as the handheld shows them) to
 // 0x00RRGGBB with the console's own output levels: black 0, full 255, the steps between and
 // the shadowed and highlighted levels as the console's colour DAC makes them. For every screen
 // that shows 8 bits a channel; any 16-bit value converts, and the call allocates nothing and

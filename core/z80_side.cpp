@@ -40,12 +40,12 @@ void z80_write8(uint8_t value, uint16_t address) {
     }
     if (address < 0x6000) {
         sound_time_z80();
-        if (core_options & OPT_YM2612) ym2612_write(address & 3, value);
+        fm_port_write(address & 3, value);
         return;
     }
     if ((address & 0xFFF9) == 0x7F11) {
         sound_time_z80();
-        if (core_options & OPT_SN76496) sn76496_write(value);
+        psg_port_write(value);
         return;
     }
     if (address < 0x6100) {

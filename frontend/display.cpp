@@ -178,13 +178,6 @@ int render_frame(void (*run_one)()) {
     run_one();
     frame_line_callback = nullptr;
     blit_flush();
-    // The fast renderer draws the whole picture at the end of the frame; it leaves through the
-    // same blitter.
-    if (core_options_now() & OPT_FAST) {
-        const int lines = core_picture_lines();
-        for (int n = 0; n < lines; ++n) picture_line(n, core_fast_line(n));
-        blit_flush();
-    }
     if (per_frame) {
         GXEndDraw();
         frame_buffer = nullptr;

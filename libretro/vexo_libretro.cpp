@@ -302,11 +302,10 @@ void retro_run() {
     if (environment(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed) apply_settings(wanted_settings());
 
     input_poll();
-    const bool fast = settings.options & OPT_FAST;
     CoreFrame frame;
     frame.pads[0] = read_pad(0);
     frame.pads[1] = read_pad(1);
-    frame.line = fast ? nullptr : store_line;
+    frame.line = store_line;
     frame.sound = sound;
     const int32_t samples = core_frame(frame);
 
@@ -320,12 +319,7 @@ void retro_run() {
     const unsigned width = narrow ? 256 : 320;
     const int crop = narrow ? border_32_cells : 0;
     if (xrgb) {
-        if (fast)
-            for (int y = 0; y < height; ++y) store_line(y, core_fast_line(y));
         video_out(picture + crop, width, unsigned(height), max_width * sizeof(uint32_t));
-    } else if (fast) {
-        // The fast renderer's frame is handed over where it lies.
-        video_out(core_fast_line(0) + crop, width, unsigned(height), core_fast_line_pitch * sizeof(uint16_t));
     } else {
         video_out(picture_565 + crop, width, unsigned(height), max_width * sizeof(uint16_t));
     }

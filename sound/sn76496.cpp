@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "sound/sn76496.h"
-#include "sound/sound_step.h"
 
 Sn76496State sn76496;
 
@@ -75,7 +74,6 @@ void sn76496_init(uint32_t clock, int32_t rate) {
 }
 
 void sn76496_write(uint8_t value) {
-    sound_catch_up_psg();
     Sn76496State& s = sn76496;
     if (value & 0x80) {
         const int r = (value >> 4) & 7;
@@ -235,7 +233,7 @@ int32_t sn76496_level() {
     return sum;
 }
 
-void sn76496_run(int32_t ticks) {
+void sn76496_run(int32_t ticks, PsgStepFn step) {
     Sn76496State& s = sn76496;
     if (ticks <= 0 || s.step_per_sample != uint32_t(sn_step)) return;
     for (int i = 0; i < 4; ++i)
@@ -258,7 +256,7 @@ void sn76496_run(int32_t ticks) {
         int32_t out = s.output[i];
         for (; count <= span; count += period) {
             out ^= 1;
-            sound_psg_step(int32_t(count / sn_step), out ? v : -v);
+            step(int32_t(count / sn_step), out ? v : -v);
         }
         s.output[i] = out;
         s.count[i] = int32_t(count - span);
@@ -273,7 +271,7 @@ void sn76496_run(int32_t ticks) {
         if (shift & 1) shift ^= taps;
         shift >>= 1;
         const int32_t next = int32_t(shift & 1);
-        if (next != out && v) sound_psg_step(int32_t(count / sn_step), next ? v : -v);
+        if (next != out && v) step(int32_t(count / sn_step), next ? v : -v);
         out = next;
     }
     s.output[3] = out;

@@ -31,8 +31,9 @@ void sn76496_update(int16_t* buffer, int32_t n, bool stereo);
 void sn76496_mix(int32_t* buffer, int32_t n, bool stereo);
 
 // At the chip's own rate (one tick of clock / 16 per sample): advances the chip by `ticks`,
-// handing each change of its output to sound_psg_step at the tick (from 0) where it happens.
-void sn76496_run(int32_t ticks);
+// handing each change of its output to `step` at the tick (from 0) where it happens.
+using PsgStepFn = void (*)(int32_t tick, int32_t delta);
+void sn76496_run(int32_t ticks, PsgStepFn step);
 // The chip's output now, as sn76496_run's steps add up to.
 int32_t sn76496_level();
 constexpr int32_t sn76496_own_rate(uint32_t clock) { return int32_t((clock + 8) / 16); }

@@ -153,7 +153,7 @@ void render_psg_to(int32_t to) {
     if (core_options & OPT_SN76496) {
         const int32_t level = sn76496_level();
         if (level != psg.level) sound_psg_step(0, level - psg.level);
-        if (ticks > 0) sn76496_run(ticks);
+        if (ticks > 0) sn76496_run(ticks, sound_psg_step);
     }
     if (ticks > 0) psg_time += ticks * master_per_psg_tick;
 }

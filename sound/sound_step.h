@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Renders the YM2612 (or the tone generator) up to the master clock of the write about to
-// happen (sound_set_time, or the end of the last line stepped); a register write calls it
-// before it changes what the chip sounds. Each chip keeps its own time, so that a write to one
-// by a processor that runs ahead (the 68000 in the fast loop) leaves the other's as it is.
-void sound_catch_up();
-void sound_catch_up_psg();
+// sound_catch_up (sound.h) renders the YM2612 (or the tone generator) up to the master clock of
+// the write about to happen (sound_set_time, or the end of the last line stepped). Each chip
+// keeps its own time, so that a write to one by a processor that runs ahead (the 68000 in the
+// fast loop) leaves the other's as it is.
 // A change of the tone generator's output by delta, `tick` ticks (of clock / 16) after where it
 // has run to (from sn76496_run).
 void sound_psg_step(int32_t tick, int32_t delta);

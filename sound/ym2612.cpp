@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound_step.h"
 #include "sound/ym2612.h"
 #include "sound/ym2612_engine.h"
 
@@ -193,10 +192,14 @@ static bool changes_sound(uint32_t reg, uint8_t value) {
     return true;
 }
 
+bool ym2612_write_is_heard(int port, uint8_t value) {
+    return (port & 1) && changes_sound((port & 2) ? 0x100u + ym2612.chip.address : ym2612.chip.address, value) &&
+           ym2612.addr_a1 == uint32_t((port >> 1) & 1);
+}
+
+bool ym2612_ready() { return ym_ready; }
+
 void ym2612_write(int port, uint8_t value) {
-    if ((port & 1) && changes_sound((port & 2) ? 0x100u + ym2612.chip.address : ym2612.chip.address, value) &&
-        ym2612.addr_a1 == uint32_t((port >> 1) & 1))
-        sound_catch_up();
     switch (port & 3) {
     case 0:
         ym2612.chip.address = value;
@@ -226,7 +229,6 @@ uint8_t ym2612_read_status() { return ym2612.chip.timer_flags; }
 
 void ym2612_reset_pin() {
     if (!ym_ready) return;
-    sound_catch_up();
     ym2612_reset();
 }
 

@@ -43,35 +43,24 @@ uint32_t get32(const Bytes& b, size_t at) {
 class StateTest : public MachineTest {
 protected:
     StateBytesStream stream;
-    StateStreamFn file_read = state_read, file_write = state_write;  // the fread/fwrite defaults
 
     void SetUp() override {
         cart.put16(0x200, 0x60FE);  // bra.s * : a game waiting for its interrupt
-        state_read = state_bytes_read;
-        state_write = state_bytes_write;
-    }
-    void TearDown() override {
-        state_file = nullptr;
-        state_mode = 0;
-        state_read = file_read;
-        state_write = file_write;
-        MachineTest::TearDown();
     }
 
-    // Inserting a cartridge forgets the stream, so it is set for every round.
     Bytes save() {
         stream = {};
-        state_file = &stream;
-        state_mode = STATE_SAVE | STATE_PROCESS;
-        EXPECT_EQ(state_save_load(), 0);
+        StateIo io{&stream, state_bytes_write, STATE_SAVE | STATE_PROCESS};
+        EXPECT_EQ(state_save_load(io), 0);
+        EXPECT_FALSE(io.failed);
         return stream.bytes;
     }
     // Returns how many bytes of the file the load consumed.
     size_t load(const Bytes& file) {
         stream = {file, 0};
-        state_file = &stream;
-        state_mode = STATE_LOAD | STATE_PROCESS;
-        EXPECT_EQ(state_save_load(), 0);
+        StateIo io{&stream, state_bytes_read, STATE_LOAD | STATE_PROCESS};
+        EXPECT_EQ(state_save_load(io), 0);
+        beam_frame_start();
         return stream.pos;
     }
 };
@@ -108,22 +97,24 @@ TEST_F(StateTest, BlockListFollowsOptionsAndVersion) {
         for (uint32_t mode : {STATE_SAVE | STATE_PROCESS, STATE_LOAD | STATE_PROCESS}) {
             core_options = c.options;
             recorded.clear();
-            state_block = record_block;
-            EXPECT_EQ(state_blocks(mode, c.version), 0);
-            state_block = nullptr;
+            StateIo io;
+            io.mode = mode;
+            io.block = record_block;
+            EXPECT_EQ(state_blocks(io, c.version), 0);
             auto want = base;
             want.insert(want.end(), c.tail.begin(), c.tail.end());
             EXPECT_EQ(recorded, want) << c.what << (mode & STATE_SAVE ? " (save)" : " (load)");
         }
     }
     recorded.clear();
-    state_block = record_block;
-    state_blocks(STATE_SAVE, 71);
-    state_block = nullptr;
+    StateIo io;
+    io.mode = STATE_SAVE;
+    io.block = record_block;
+    state_blocks(io, 71);
     EXPECT_TRUE(recorded.empty()) << "without the process bit nothing is walked";
 }
 
-TEST_F(StateTest, HeaderAndHookLifetime) {
+TEST_F(StateTest, HeaderAndAWalkWithoutStream) {
     start(all_sound);
     Bytes file = save();
     ASSERT_EQ(file.size(), full_size);
@@ -134,14 +125,11 @@ TEST_F(StateTest, HeaderAndHookLifetime) {
     std::memcpy(want + 20, &crc, 4);
     std::memcpy(want + 24, &size, 4);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 32), Bytes(want, want + 32));
-    EXPECT_EQ(state_block, nullptr);
     EXPECT_EQ(load(file), full_size);
-    EXPECT_EQ(state_block, nullptr);
 
-    state_file = nullptr;  // no stream: nothing is written and nothing breaks
-    state_mode = STATE_SAVE | STATE_PROCESS;
-    EXPECT_EQ(state_save_load(), 0);
-    state_file = &stream;
+    StateIo none{nullptr, nullptr, STATE_SAVE | STATE_PROCESS};  // no stream: nothing breaks
+    EXPECT_EQ(state_save_load(none), 0);
+    EXPECT_TRUE(none.failed) << "a walk that moved nothing is no success";
 }
 
 TEST_F(StateTest, CpuBlockLayout) {
@@ -482,9 +470,6 @@ TEST_F(StateTest, HostileValuesAreBroughtIntoRange) {
 
 TEST_F(StateTest, PathFunctionsOpenAndClose) {
     start(all_sound);
-    state_read = file_read;
-    state_write = file_write;
-    state_file = nullptr;
     std::string path = (std::filesystem::temp_directory_path() / ("vexo-state-" + std::to_string(getpid()))).string();
     machine.ram[5] = 0x5A5A;
     EXPECT_EQ(state_save_path(path.c_str()), 0);
@@ -492,7 +477,6 @@ TEST_F(StateTest, PathFunctionsOpenAndClose) {
     machine.ram[5] = 0;
     EXPECT_EQ(state_load_path(path.c_str()), 0);
     EXPECT_EQ(machine.ram[5], 0x5A5A);
-    EXPECT_EQ(state_file, nullptr);
     std::filesystem::remove(path);
     EXPECT_EQ(state_load_path(path.c_str()), 1);
     EXPECT_EQ(state_save_path("/nonexistent-folder/x.mds"), 1);

@@ -10,10 +10,20 @@
 #include "sound/sound.h"
 #include "sound/ym2612.h"
 
+// Writes as the bus hands them over: the chip's output first brought up to the write's time.
+inline void fm_port_as_bus(int port, uint8_t value) {
+    if (ym2612_write_is_heard(port, value)) sound_catch_up();
+    ym2612_write(port, value);
+}
+inline void psg_as_bus(uint8_t value) {
+    sound_catch_up_psg();
+    sn76496_write(value);
+}
+
 // One YM2612 register write through the ports (part 0 or 1).
 inline void fm_write(int part, uint8_t reg, uint8_t value) {
-    ym2612_write(part ? 2 : 0, reg);
-    ym2612_write(part ? 3 : 1, value);
+    fm_port_as_bus(part ? 2 : 0, reg);
+    fm_port_as_bus(part ? 3 : 1, value);
 }
 
 // Channel c (0-5) register base: part and offset within the part.

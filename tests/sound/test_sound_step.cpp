@@ -97,7 +97,7 @@ TEST(SoundStep, EachChipKeepsItsOwnTime) {
     sound_line(0);
     fm_write(0, 0x2B, 0x80);
     sound_set_time(frame * 3 / 4);
-    sn76496_write(0x9F);
+    psg_as_bus(0x9F);
     sound_set_time(frame / 4);
     fm_write(0, 0x2A, 0xE0);
     sound_frame_end();
@@ -215,7 +215,7 @@ TEST(SoundStep, LoudMixIsLimitedWithoutClipping) {
         for (int slot = 0; slot < 4; ++slot) fm_operator_write(c, slot, 0x40, 0);
         fm_key(c, 0xF);
     }
-    for (uint8_t b : {0x81, 0x00, 0x90, 0xA1, 0x00, 0xB0, 0xC1, 0x00, 0xD0}) sn76496_write(b);
+    for (uint8_t b : {0x81, 0x00, 0x90, 0xA1, 0x00, 0xB0, 0xC1, 0x00, 0xD0}) psg_as_bus(b);
     std::vector<int16_t> buffer(size_t(setup.spf), 0);
     sound_buffer = buffer.data();
     int full_scale = 0, highest = 0;
@@ -313,13 +313,13 @@ TEST(SoundStep, WritesWithinAFrameAreHeardFromTheirLine) {
     std::vector<int16_t> buffer(size_t(setup.spf));
     sound_buffer = buffer.data();
     fm_sine(0, 4, 1083, 1);
-    for (uint8_t b : {0x8E, 0x0F, 0x9F}) sn76496_write(b);  // tone 0 at 3.5 kHz, silent
+    for (uint8_t b : {0x8E, 0x0F, 0x9F}) psg_as_bus(b);  // tone 0 at 3.5 kHz, silent
     int32_t on = 0, off = 0, psg = 0;
     for (int y = 0; y < lines_per_frame; ++y) {
         const int32_t heard = y * setup.spf / lines_per_frame + sound_step_delay;
         if (y == 60) on = heard, fm_key(0, 0xF);
         if (y == 120) off = heard, fm_key(0, 0x0);
-        if (y == 180) psg = heard, sn76496_write(0x90);
+        if (y == 180) psg = heard, psg_as_bus(0x90);
         sound_line(y);
     }
     sound_frame_end();
@@ -345,7 +345,7 @@ TEST(SoundStep, WithoutFmOnlyTheToneGeneratorSounds) {
         }
         core_options = OPT_SN76496;
         sound_rerate(core_options);
-        for (uint8_t b : {0x8E, 0x0F, 0x90}) sn76496_write(b);
+        for (uint8_t b : {0x8E, 0x0F, 0x90}) psg_as_bus(b);
         std::vector<int16_t> buffer(size_t(setup.spf), 0);
         sound_buffer = buffer.data();
         sound_frame_end();

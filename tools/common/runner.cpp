@@ -26,10 +26,6 @@ int32_t capture_line(int32_t line, const uint16_t* pixels) {
     return 0;
 }
 
-void capture_fast_frame() {
-    for (int y = 0; y < core_picture_lines(); ++y) std::memcpy(runner_picture + y * 320, core_fast_line(y), 320 * sizeof(uint16_t));
-}
-
 int start(uint8_t* img, uint32_t size, const RunnerConfig& c) {
     config = c;
     clear_lines_below(0);
@@ -85,7 +81,6 @@ void runner_frame(uint32_t buttons, bool render, bool capture) {
     frame.line = capture ? capture_line : ignore_line;
     frame.sound = config.sound ? samples.data() : nullptr;
     last_sample_frames = core_frame(frame);
-    if (render && capture && (core_options_now() & OPT_FAST)) capture_fast_frame();
     if (render && capture) clear_lines_below(runner_lines());
 }
 

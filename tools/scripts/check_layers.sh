@@ -13,6 +13,10 @@ broken_rule() {
     case $file in
     cpu68k/*) [[ $header == cpu68k/* ]] || echo "the 68000 core includes only itself" ;;
     z80/*) [[ $header == z80/* ]] || echo "the Z80 core includes only itself" ;;
+    sound/ym2612* | sound/sn76496*)
+        if [[ $header == core/* || $header == sound/sound_step.h ]]; then
+            echo "chip files include no core header and not the mixer's: the bus catches the sound up"
+        fi ;;&
     video/* | sound/*)
         if [[ $header == core/* && $header != core/state.h && $header != core/core_types.h ]]; then
             echo "video and sound see the core only through core/state.h"

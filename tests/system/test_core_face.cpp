@@ -271,27 +271,45 @@ TEST_F(CoreFace, RegionOverrideTakesEffectAtReset) {
     EXPECT_EQ(core_info().hw_version, 0xE0);
 }
 
-// A 240-line frame hands out lines 0-239, and the callback knows the height from the first line.
-int lines_seen;
+// A 240-line frame hands out lines 0-239 in both loops, and the callback knows the height from
+// the first line; lines it asks to skip are not handed out.
+int lines_seen, lines_handed;
 int height_at_line0;
+int32_t skip_after_line;
 int32_t note_line(int32_t line, const uint16_t*) {
     if (line == 0) height_at_line0 = core_picture_lines();
     lines_seen = line + 1 > lines_seen ? line + 1 : lines_seen;
-    return 0;
+    ++lines_handed;
+    return skip_after_line;
 }
 
 TEST_F(CoreFace, LineOutputOf240LineFrames) {
-    ASSERT_TRUE(start_testrom("lines240.bin"));
-    for (int f = 0; f < 5; ++f) runner_frame(0);  // it sets the mode up on its first frame
-    CoreFrame frame;
-    frame.line = note_line;
-    lines_seen = height_at_line0 = 0;
-    core_frame(frame);
-    EXPECT_EQ(height_at_line0, 240);
-    EXPECT_EQ(lines_seen, 240);
-    EXPECT_EQ(core_picture_lines(), 240);
-    EXPECT_EQ(core_fast_line(239), core_fast_line(0) + 239 * core_fast_line_pitch);
-    EXPECT_EQ(core_fast_line(400), core_fast_line(239)) << "asked past the picture: its last line";
+    struct Case {
+        uint32_t loop;
+        int32_t skip;
+        int handed;
+    };
+    for (const Case c : {Case{0, 0, 240}, Case{OPT_FAST, 0, 240}, Case{0, 1, 120}, Case{OPT_FAST, 1, 120}, Case{OPT_FAST, 2, 80}}) {
+        SCOPED_TRACE(testing::Message() << "fast " << (c.loop != 0) << " skip " << c.skip);
+        RunnerConfig config;
+        config.options |= c.loop;
+        ASSERT_TRUE(start_testrom("lines240.bin", config));
+        for (int f = 0; f < 5; ++f) runner_frame(0);  // it sets the mode up on its first frame
+        CoreFrame frame;
+        frame.line = note_line;
+        lines_seen = lines_handed = height_at_line0 = 0;
+        skip_after_line = c.skip;
+        core_frame(frame);
+        EXPECT_EQ(height_at_line0, 240);
+        EXPECT_EQ(lines_seen, 240 - c.skip);
+        EXPECT_EQ(lines_handed, c.handed);
+        EXPECT_EQ(core_picture_lines(), 240);
+        frame.render = false;
+        lines_handed = 0;
+        core_frame(frame);
+        EXPECT_EQ(lines_handed, 0) << "a frame not drawn hands out no lines";
+        runner_stop();
+    }
 }
 
 }  // namespace
