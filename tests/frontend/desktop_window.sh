@@ -5,32 +5,10 @@
 # usage: desktop_window.sh VEXO DEMO.BIN [FOLDER]
 set -euo pipefail
 vexo=$1 rom=$2 keep=${3:-}
-work=$(mktemp -d)
-xpid= vpid=
-cleanup() {
-  [ -n "$vpid" ] && kill "$vpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../common/x_server.sh"
 
-# The server picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 800x720x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-n=
-for _ in $(seq 100); do
-  n=$(head -1 "$work/display" 2>/dev/null || true)
-  [ -n "$n" ] && [ -e /tmp/.X11-unix/X$n ] && break
-  kill -0 $xpid 2>/dev/null || { xpid=; break; }
-  sleep 0.1
-done
-[ -n "$n" ] || xpid=
-[ -n "$xpid" ] || fail "no free X display"
-mkdir -p "$work/games" "$work/run" && chmod 700 "$work/run"
-cp "$rom" "$work/games/demo.bin"
-export DISPLAY=:$n XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-export SDL_AUDIODRIVER=dummy
+start_x 800x720x24
+program_home "$rom"
 
 "$vexo" --root "$work/dev" --scale 2 --fullscreen "$work/games/demo.bin" &
 vpid=$!

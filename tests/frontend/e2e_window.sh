@@ -5,29 +5,10 @@
 # usage: e2e_window.sh VEXO DEMO.BIN [FOLDER for the layout pictures]
 set -euo pipefail
 vexo=$1 rom=$2 keep=${3:-}
-work=$(mktemp -d)
-xpid= vpid=
-cleanup() {
-  [ -n "$vpid" ] && kill "$vpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../common/x_server.sh"
 
-for n in $(seq 91 160); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-  Xvfb :$n -screen 0 800x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-  [ -e /tmp/.X11-unix/X$n ] && kill -0 $xpid 2>/dev/null && break
-  xpid=
-done
-[ -n "$xpid" ] || fail "no free X display"
-mkdir -p "$work/games" "$work/run" && chmod 700 "$work/run"
-cp "$rom" "$work/games/demo.bin"
-export DISPLAY=:$n XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-export SDL_AUDIODRIVER=dummy
+start_x 800x720x24
+program_home "$rom"
 registry=$work/cfg/vexo/registry.txt
 
 "$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" 2>"$work/vexo.log" &

@@ -5,21 +5,10 @@
 # usage: window_layouts.sh VEXO TALL240.BIN [FOLDER for the screenshots]
 set -euo pipefail
 vexo=$1 rom=$2 keep=${3:-}
-work=$(mktemp -d)
-xpid= vpid=
-cleanup() {
-  [ -n "$vpid" ] && kill "$vpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../common/x_server.sh"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display") SDL_AUDIODRIVER=dummy
+start_x 1280x1024x24
+export SDL_AUDIODRIVER=dummy
 cp "$rom" "$work/tall.bin"
 
 # Pixels of the red and of the white band (the keypad's labels are pure white, the band is not).
