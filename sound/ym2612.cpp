@@ -484,17 +484,17 @@ constexpr int32_t ladder_step = 32;
 struct LadderOut { int32_t on, off; };
 inline LadderOut ladder(int32_t v) {
     const int32_t d = std::clamp(v, -8192, 8191) >> 5;
-    return d >= 0 ? LadderOut{(d + 4) * ladder_step, 4 * ladder_step}
-                  : LadderOut{(d - 3) * ladder_step, -4 * ladder_step};
+    const int32_t neg = d >> 31;  // -1 below zero: branch-free, so the block loop vectorises
+    return {(d + 4 + (neg & -7)) * ladder_step, (4 + (neg & -8)) * ladder_step};
 }
-// Adds n samples of one channel through the ladder to both sides: mask -1 where it is panned on.
+// The side a channel reaches with mask -1 where it is panned on, 0 where it is not.
+inline int32_t ladder_side(LadderOut l, int32_t mask) { return (l.on & mask) | (l.off & ~mask); }
+// Adds n samples of one channel through the ladder to both sides.
 inline void ladder_add(const int32_t* in, int32_t* left, int32_t* right, int n, int32_t lm, int32_t rm) {
     for (int i = 0; i < n; ++i) {
-        const int32_t d = std::clamp(in[i], -8192, 8191) >> 5;
-        const int32_t neg = d >> 31;  // -1 below zero
-        const int32_t on = (d + 4 + (neg & -7)) * ladder_step, off = (4 + (neg & -8)) * ladder_step;
-        left[i] += (on & lm) | (off & ~lm);
-        right[i] += (on & rm) | (off & ~rm);
+        const LadderOut l = ladder(in[i]);
+        left[i] += ladder_side(l, lm);
+        right[i] += ladder_side(l, rm);
     }
 }
 }  // namespace
@@ -532,8 +532,8 @@ void ym2612_render_console(int32_t* left, int32_t* right, int32_t n, bool stereo
                 held = 0;
             }
             const LadderOut l = ladder(held);
-            held_left += (l.on & lm) | (l.off & ~lm);
-            held_right += (l.on & rm) | (l.off & ~rm);
+            held_left += ladder_side(l, lm);
+            held_right += ladder_side(l, rm);
         }
         for (int i = 0; i < count; ++i) left[done + i] += held_left;
         if (stereo)
