@@ -33,3 +33,16 @@ program_home() {
   export XDG_CONFIG_HOME=$work/cfg XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
   export SDL_AUDIODRIVER=dummy
 }
+
+# The program's window (its title starts with "Vexo"). Looked up again before each use: the
+# first window X reports may be one that SDL replaces while it starts.
+find_window() { wid=$(xdotool search --onlyvisible --name '^Vexo( |$)' 2>/dev/null | tail -1 || true); }
+wait_for_window() {
+  wid=
+  for _ in $(seq 300); do
+    find_window
+    [ -n "$wid" ] && return 0
+    sleep 0.1
+  done
+  fail "no window"
+}

@@ -12,16 +12,8 @@ program_home "$rom"
 
 "$vexo" --root "$work/dev" --scale 2 --fullscreen "$work/games/demo.bin" &
 vpid=$!
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --name '^Vexo( |$)' 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
+wait_for_window
 
-# The window SDL shows may be another than the first one found: looked up again for each picture.
-find_window() { wid=$(xdotool search --onlyvisible --name '^Vexo( |$)' 2>/dev/null | tail -1 || true); }
 shot() {
   find_window
   rm -f "$work/$1.png"

@@ -13,20 +13,14 @@ registry=$work/cfg/vexo/registry.txt
 
 "$vexo" --root "$work/dev" --scale 2 "$work/games/demo.bin" 2>"$work/vexo.log" &
 vpid=$!
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --name '^Vexo v0.047' 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
+wait_for_window
 
 # xwd reads the window without grabbing anything, so the window keeps its focus.
-shot() { xwd -silent -id "$wid" | convert xwd:- "$work/$1.png"; }
+shot() { find_window; xwd -silent -id "$wid" | convert xwd:- "$work/$1.png"; }
 rgb() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != "0" ]; }
-key() { xdotool key --window "$wid" --delay 80 "$@"; sleep 0.4; }
-tap() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
+key() { find_window; xdotool key --window "$wid" --delay 80 "$@"; sleep 0.4; }
+tap() { find_window; xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.4; }
 menu_bar=214,219,231  # the menu bar colour through the 5-6-5 screen
 # Checks are retried for a while, so a loaded machine only makes the test slower, not red.
 patience=40
